@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs what libsub needs to build, test, benchmark and fuzz, on Debian.
+# Idempotent and non-interactive: it asks apt only for packages that are missing.
+#
+# yyjson (0.10 or later) is not packaged for bookworm; when the configured
+# release has no libyyjson-dev, the unstable suite is added as an extra source
+# on the same archive, pinned low so that nothing else is ever taken from it.
+set -euo pipefail
+
+packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
+          clang libclang-rt-dev valgrind libyyjson-dev)
+
+missing=()
+for pkg in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+$sudo apt-get update -qq
+
+yyjson_from=""
+if [[ " ${missing[*]} " == *" libyyjson-dev "* ]] &&
+   ! apt-cache show libyyjson-dev 2>/dev/null | grep -q '^Version: 0\.\(1[0-9]\|[2-9][0-9]\)'; then
+  uri=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+        grep -v security | head -n 1)
+  [ -n "$uri" ] || uri=$(awk '$1 == "deb" && $3 !~ /security/ { print $2; exit }' \
+                        /etc/apt/sources.list 2>/dev/null)
+  [ -n "$uri" ] || { echo "install-deps: no Debian archive URI configured" >&2; exit 1; }
+  $sudo tee /etc/apt/sources.list.d/libsub-unstable.sources >/dev/null <<SRC
+Types: deb
+URIs: $uri
+Suites: unstable
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  $sudo tee /etc/apt/preferences.d/libsub-unstable >/dev/null <<PIN
+Package: *
+Pin: release a=unstable
+Pin-Priority: 100
+PIN
+  $sudo apt-get update -qq
+  yyjson_from="/unstable"
+fi
+
+install=()
+for pkg in "${missing[@]}"; do
+  if [ "$pkg" = libyyjson-dev ]; then install+=("libyyjson-dev$yyjson_from"); else install+=("$pkg"); fi
+done
+$sudo apt-get install -y -qq --no-install-recommends "${install[@]}"

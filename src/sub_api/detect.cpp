@@ -1,0 +1,140 @@
+// Content rules, tried in a fixed order; the first that matches decides:
+// WEBVTT at the start, ASS section names, [INFORMATION] at the start, SAMI
+// tags, Bilibili <d p=, TTML markers, YouTube <text start= dur=, then the
+// first bytes ([ for LRC, { or [ for MicroDVD and JSON), then an arrow (SRT).
+//
+// All substring facts are gathered in one pass over the examined bytes, so a
+// large file with a byte-order mark (which is examined whole) costs one scan.
+#include "sub_api/detect.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "sub.h"
+#include "sub_api/registry.h"
+#include "sub_util/strings.h"
+
+namespace {
+
+struct content_facts {
+  bool ass = false, sami = false, bilibili = false, ttml = false;
+  bool yt_text = false, yt_start = false, yt_dur = false;
+  bool lrc_tag = false;      // "[ti:" or "[ar:"
+  bool lrc_time = false;     // "[0", "[1" or "[ti"
+  bool colon = false, close_bracket = false;
+  bool close_brace = false, open_brace_after_first = false;
+  bool json_c = false, json_m = false;
+  bool arrow = false;
+};
+
+bool has_at(std::string_view s, size_t i, std::string_view lit) { return s.substr(i, lit.size()) == lit; }
+
+bool has_at_icase(std::string_view s, size_t i, std::string_view lit) {
+  return i + lit.size() <= s.size() && sub_view_istart(s.substr(i), lit);
+}
+
+void scan_at_lt(std::string_view s, size_t i, content_facts &f) {
+  f.sami = f.sami || has_at_icase(s, i, "<sami") || has_at_icase(s, i, "<sync ");
+  f.bilibili = f.bilibili || has_at(s, i, "<d p=") || has_at(s, i, "<d p =\"");
+  f.ttml = f.ttml || has_at_icase(s, i, "<tt ") || has_at_icase(s, i, "<tt>") || has_at_icase(s, i, "<p begin=");
+  f.yt_text = f.yt_text || has_at(s, i, "<text ");
+}
+
+void scan_at_bracket(std::string_view s, size_t i, content_facts &f) {
+  f.ass = f.ass || has_at_icase(s, i, "[script info]") || has_at_icase(s, i, "[v4+ styles]") ||
+          has_at_icase(s, i, "[events]");
+  f.lrc_tag = f.lrc_tag || has_at(s, i, "[ti:") || has_at(s, i, "[ar:");
+  f.lrc_time = f.lrc_time || has_at(s, i, "[0") || has_at(s, i, "[1") || has_at(s, i, "[ti");
+}
+
+content_facts scan(std::string_view s) {
+  content_facts f;
+  for (size_t i = 0; i < s.size(); i++) {
+    switch (s[i]) {
+      case '<': scan_at_lt(s, i, f); break;
+      case '[': scan_at_bracket(s, i, f); break;
+      case 't': case 'T': f.ttml = f.ttml || has_at_icase(s, i, "ttml"); break;
+      case 's': f.yt_start = f.yt_start || has_at(s, i, "start="); break;
+      case 'd': f.yt_dur = f.yt_dur || has_at(s, i, "dur="); break;
+      case ':': f.colon = true; break;
+      case ']': f.close_bracket = true; break;
+      case '}': f.close_brace = true; break;
+      case '{': f.open_brace_after_first = f.open_brace_after_first || i > 0; break;
+      case '"':
+        f.json_c = f.json_c || has_at(s, i, "\"c\"");
+        f.json_m = f.json_m || has_at(s, i, "\"m\"");
+        break;
+      case '-': f.arrow = f.arrow || has_at(s, i, "->") || has_at(s, i, "- >"); break;
+      default: break;
+    }
+  }
+  return f;
+}
+
+// The examined text: after a UTF-8 mark everything, else the first 8192
+// bytes; leading blanks skipped; ending at the first NUL like a C string.
+// `room` is the examined length left after the blanks, which the two prefix
+// rules compare against.
+std::string_view examined_text(const char *data, size_t len, size_t &room) {
+  if (len >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+    data += 3;
+    len -= 3;
+  } else if (len > SUB_DETECT_LIMIT) {
+    len = SUB_DETECT_LIMIT;
+  }
+  size_t skip = 0;
+  while (skip < len && sub_is_blank(static_cast<unsigned char>(data[skip]))) skip++;
+  room = len - skip;
+  return sub_view_cstr(std::string_view(data + skip, room));
+}
+
+}  // namespace
+
+int sub_detect_candidates(const char *data, size_t len, int ids[11]) {
+  if (!data) return 0;
+  size_t room;
+  std::string_view s = examined_text(data, len, room);
+  content_facts f = scan(s);
+  char c0 = s.empty() ? '\0' : s[0];
+  char c1 = s.size() < 2 ? '\0' : s[1];
+  bool bracket_start = c0 == '{' || c0 == '[';
+
+  int n = 0;
+  auto rule = [&](bool matches, int id) {
+    if (matches) ids[n++] = id;
+  };
+  rule(room >= 6 && s.starts_with("WEBVTT"), SUB_FORMAT_VTT);
+  rule(f.ass, SUB_FORMAT_ASS);
+  rule(room >= 13 && s.starts_with("[INFORMATION]"), SUB_FORMAT_SUBVIEWER);
+  rule(f.sami, SUB_FORMAT_SAMI);
+  rule(f.bilibili, SUB_FORMAT_BILIBILI);
+  rule(f.ttml, SUB_FORMAT_TTML);
+  rule(f.yt_text && f.yt_start && f.yt_dur, SUB_FORMAT_YTXML);
+  rule(c0 == '[' && (f.lrc_tag || (sub_is_digit(static_cast<unsigned char>(c1)) && f.colon)) &&
+           f.close_bracket && f.lrc_time,
+       SUB_FORMAT_LRC);
+  rule(bracket_start && f.close_brace && f.open_brace_after_first &&
+           (c1 == '-' || sub_is_digit(static_cast<unsigned char>(c1))),
+       SUB_FORMAT_MICRODVD);
+  rule(bracket_start && f.json_c && f.json_m, SUB_FORMAT_ACFUN);
+  rule(f.arrow, SUB_FORMAT_SRT);
+  return n;
+}
+
+int ext_hint(const char *filename) {
+  if (!filename) return -1;
+  const char *dot = strrchr(filename, '.');
+  if (!dot) return -1;
+  for (int id = 0; id < SUB_FORMAT_COUNT; id++) {
+    for (const char *ext : sub_format_find(id)->extensions)
+      if (ext && sub_str_ieq(ext, dot)) return id;
+  }
+  return -1;
+}
+
+extern "C" SUB_API int sub_detect_format(const char *data, size_t len, const char *filename) noexcept {
+  if (!data && len != 0) return -1;
+  int ids[SUB_FORMAT_COUNT];
+  if (data && sub_detect_candidates(data, len, ids) > 0) return ids[0];
+  return ext_hint(filename);
+}

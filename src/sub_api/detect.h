@@ -1,0 +1,14 @@
+// Format detection from a file's first bytes and, failing that, its name.
+#pragma once
+
+#include <cstddef>
+
+constexpr size_t SUB_DETECT_LIMIT = 8192;
+
+// Every format whose content rule matches the bytes, in rule order (the
+// first is the verdict of sub_detect_format); returns how many were written
+// to ids, which has room for 11.
+int sub_detect_candidates(const char *data, size_t len, int ids[11]);
+
+// The verdict of a file name's suffix alone (".srt", ".vtt", ...), or -1.
+int ext_hint(const char *filename);

@@ -1,0 +1,93 @@
+// The parse driver: reset, decode, settle the format, run its parser.
+#include <cstddef>
+
+#include "sub.h"
+#include "sub_api/detect.h"
+#include "sub_api/registry.h"
+#include "sub_util/decode.h"
+#include "sub_util/json.h"
+#include "sub_util/state.h"
+
+namespace {
+
+// Tried when no content rule matches, and after the matching formats fail.
+// SRT comes last: its arrow rule is the loosest.
+constexpr int kFallbackOrder[SUB_FORMAT_COUNT] = {
+    SUB_FORMAT_VTT,  SUB_FORMAT_ASS,   SUB_FORMAT_SAMI, SUB_FORMAT_SUBVIEWER, SUB_FORMAT_BILIBILI, SUB_FORMAT_TTML,
+    SUB_FORMAT_YTXML, SUB_FORMAT_LRC, SUB_FORMAT_MICRODVD, SUB_FORMAT_ACFUN, SUB_FORMAT_SRT,
+};
+
+// A failed request for these formats is read once more as the format that
+// shares their look: frame-numbered lines as SubViewer, XML as danmaku.
+int retry_format(int id) {
+  if (id == SUB_FORMAT_MICRODVD) return SUB_FORMAT_SUBVIEWER;
+  if (id == SUB_FORMAT_YTXML) return SUB_FORMAT_BILIBILI;
+  return -1;
+}
+
+int succeed() {
+  sub_build_json();
+  return SUB_OK;
+}
+
+int run(int id) { return call_parser(id, g_sub.text, g_sub.text_len); }
+
+// A format the host named or detection chose: its parser, then its retry.
+// On a failed first try the retry starts from an empty cue store but keeps
+// the first parser's error text.
+int parse_as(int id, bool tried[SUB_FORMAT_COUNT]) {
+  if (tried) tried[id] = true;
+  int rc = run(id);
+  if (rc == SUB_OK) return succeed();
+  int retry = retry_format(id);
+  if (retry < 0) return rc;
+  sub_cues_discard();
+  if (tried) tried[retry] = true;
+  rc = run(retry);
+  return rc == SUB_OK ? succeed() : rc;
+}
+
+// One more format in automatic mode, from a clean cue store and error text;
+// only a try that yields cues counts.
+bool try_fallback(int id) {
+  sub_cues_discard();
+  g_sub.error[0] = '\0';
+  return run(id) == SUB_OK && g_sub.cue_count > 0;
+}
+
+// Automatic mode: the first matching content rule, then the other formats
+// whose rules match, then the rest of the fallback order, each at most once.
+int parse_auto(const char *data, size_t len) {
+  int candidates[SUB_FORMAT_COUNT];
+  int count = sub_detect_candidates(data, len, candidates);
+  bool tried[SUB_FORMAT_COUNT] = {};
+  if (count > 0 && parse_as(candidates[0], tried) == SUB_OK) return SUB_OK;
+  for (int i = 1; i < count; i++) {
+    if (tried[candidates[i]]) continue;
+    tried[candidates[i]] = true;
+    if (try_fallback(candidates[i])) return succeed();
+  }
+  for (int id : kFallbackOrder) {
+    if (tried[id]) continue;
+    tried[id] = true;
+    if (try_fallback(id)) return succeed();
+  }
+  sub_cues_discard();
+  sub_set_error("all parsers failed");
+  return SUB_ERR_NO_CUES;
+}
+
+}  // namespace
+
+extern "C" SUB_API int sub_parse(const char *data, size_t len, int format, const char *encoding) noexcept {
+  sub_state_reset();
+  if (!data || len == 0) {
+    sub_set_error("empty buffer");
+    return SUB_ERR_EMPTY;
+  }
+  int rc = sub_decode_to_utf8(data, len, encoding);
+  if (rc != SUB_OK) return rc;
+  if (format == SUB_FORMAT_AUTO) return parse_auto(data, len);
+  if (!sub_format_find(format)) return SUB_ERR_FORMAT;
+  return parse_as(format, nullptr);
+}

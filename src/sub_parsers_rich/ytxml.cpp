@@ -1,0 +1,15 @@
+// YouTube timed-text XML: not read yet; the registry entry reports the format's failure so
+// that the driver's retries and fallback order see it like any other parser.
+#include <cstddef>
+
+#include "sub.h"
+#include "sub_api/registry.h"
+#include "sub_util/state.h"
+
+int sub_parse_ytxml(const char *, size_t) {
+  sub_set_error("no YouTube XML cues");
+  return SUB_ERR_NO_CUES;
+}
+
+extern const sub_format_desc sub_format_ytxml = {
+    SUB_FORMAT_YTXML, "ytxml", sub_parse_ytxml, {"no YouTube XML cues"}, {".xml"}};

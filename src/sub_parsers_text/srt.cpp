@@ -1,0 +1,29 @@
+// SubRip (.srt): numbered blocks separated by blank lines, each a timing
+// line and the cue's text lines.
+//
+//     1
+//     00:00:01,000 --> 00:00:02,500
+//     Hello <i>world</i>
+//
+// The index line is optional, "->" and "- >" pass for the arrow, times may
+// have two fields (minutes and seconds), and whatever follows the end time
+// (coordinates) is ignored. Text is kept as written, trimmed.
+#include "sub_parsers_text/srt.h"
+
+#include "sub.h"
+#include "sub_api/registry.h"
+#include "sub_parsers_text/timed_blocks.h"
+#include "sub_util/state.h"
+
+int sub_parse_srt(const char *text, size_t text_len) {
+  sub_read_timed_blocks(text, text_len, nullptr);
+  if (g_sub.cue_count == 0) {
+    sub_set_error("no SRT cues");
+    return SUB_ERR_NO_CUES;
+  }
+  g_sub.detected_format = SUB_FORMAT_SRT;
+  return SUB_OK;
+}
+
+extern const sub_format_desc sub_format_srt = {
+    SUB_FORMAT_SRT, "srt", sub_parse_srt, {"no SRT cues"}, {".srt"}};

@@ -1,0 +1,15 @@
+// SubViewer 2: not read yet; the registry entry reports the format's failure so
+// that the driver's retries and fallback order see it like any other parser.
+#include <cstddef>
+
+#include "sub.h"
+#include "sub_api/registry.h"
+#include "sub_util/state.h"
+
+int sub_parse_subviewer(const char *, size_t) {
+  sub_set_error("no SubViewer cues");
+  return SUB_ERR_NO_CUES;
+}
+
+extern const sub_format_desc sub_format_subviewer = {
+    SUB_FORMAT_SUBVIEWER, "subviewer", sub_parse_subviewer, {"SubViewer: missing [INFORMATION]", "SubViewer: no timestamp", "no SubViewer cues"}, {nullptr}};

@@ -1,0 +1,23 @@
+// The block reader SubRip and WebVTT share: blank-line separated blocks, each
+// made a cue by its first timing line ("start --> end"), the block's later
+// lines being the cue's text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Reads a timing line (trimmed, NUL-terminated): the arrow "-->", else
+// "- >", else "->", with a time before and after it. Only the first 127 bytes
+// before the arrow and 255 after it are read. Returns 1 and both times, or 0
+// with the outputs untouched.
+int srt_try_tc(const char *line, int *start_ms, int *end_ms);
+// The same for a line view (no NUL needed).
+bool srt_try_tc_view(std::string_view line, int *start_ms, int *end_ms);
+
+// Tells whether a line ahead of a block's timing line is to be passed over
+// without being tried as a timing line (WebVTT's keyword lines).
+using sub_block_line_filter = bool (*)(std::string_view trimmed_line);
+
+// Appends one cue per block that has a timing line and at least one text
+// line; a block whose cue got no line leaves no cue behind.
+void sub_read_timed_blocks(const char *text, size_t text_len, sub_block_line_filter skip_line);

@@ -1,0 +1,252 @@
+#include "sub_util/decode.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "sub.h"
+#include "sub_util/state.h"
+#include "sub_util/strings.h"
+
+namespace {
+
+struct encoding_alias {
+  const char *names[4];
+  const char *converter;
+};
+
+// Names the host may use, each mapped to the name iconv is asked for. Any
+// other name goes to iconv unchanged.
+constexpr encoding_alias kAliases[] = {
+    {{"utf-8", "utf8"}, "UTF-8"},
+    {{"utf-16le", "utf16le"}, "UTF-16LE"},
+    {{"utf-16be", "utf16be"}, "UTF-16BE"},
+    {{"utf-16", "utf16"}, "UTF-16"},
+    {{"cp1251", "windows-1251"}, "CP1251"},
+    {{"cp1252", "windows-1252"}, "CP1252"},
+    {{"latin1", "iso-8859-1"}, "ISO-8859-1"},
+    {{"gbk", "cp936"}, "GBK"},
+    {{"gb18030"}, "GB18030"},
+    {{"big5", "cp950"}, "BIG5"},
+    {{"shift_jis", "shift-jis", "cp932", "sjis"}, "SHIFT_JIS"},
+};
+
+// Files with at most this many invalid sequences are still taken as UTF-8.
+constexpr size_t kInvalidUtf8Limit = 7;
+
+const char *converter_name(const char *encoding) {
+  for (const encoding_alias &alias : kAliases)
+    for (const char *name : alias.names)
+      if (name && sub_str_ieq(name, encoding)) return alias.converter;
+  return encoding;
+}
+
+// Closes the converter however the conversion ends.
+struct iconv_handle {
+  iconv_t cd;
+  ~iconv_handle() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+};
+
+struct malloc_buffer {
+  char *data = nullptr;
+  ~malloc_buffer() { free(data); }
+  char *release() {
+    char *p = data;
+    data = nullptr;
+    return p;
+  }
+};
+
+// A UTF-16 code unit is the smallest piece a UTF-16 converter can skip.
+size_t skip_width(const char *from) {
+  return sub_str_istart(from, "UTF-16") || sub_str_istart(from, "UCS-2") ? 2 : 1;
+}
+
+// Doubles the buffer; the first `used` bytes are kept.
+bool grow(malloc_buffer &buf, size_t &cap) {
+  auto *p = static_cast<char *>(realloc(buf.data, cap * 2));
+  if (!p) return false;
+  buf.data = p;
+  cap *= 2;
+  return true;
+}
+
+// Replaces the buffer by one of exactly its used size when much of it is
+// spare (conversions are sized for the worst case of 4 bytes per input byte).
+char *shrink_to_fit(char *buf, size_t used, size_t cap) {
+  if (cap - used < 4096) return buf;
+  auto *p = static_cast<char *>(realloc(buf, used + 1));
+  return p ? p : buf;
+}
+
+bool store_text(char *text, size_t len) {
+  free(g_sub.text);
+  g_sub.text = text;
+  g_sub.text_len = len;
+  return true;
+}
+
+int store_copy(const char *data, size_t len) {
+  char *copy = sub_strndup(data, len);
+  if (!copy) return SUB_ERR_NOMEM;
+  store_text(copy, len);
+  return SUB_OK;
+}
+
+// Converts and stores the text; a named conversion reports the replaced
+// sequences in one warning.
+int convert_and_store(const char *from, const char *data, size_t len, bool set_error) {
+  char *out;
+  size_t out_len, replaced = 0;
+  int rc = iconv_convert(from, data, len, &out, &out_len, SUB_ICONV_REPLACE, &replaced);
+  if (rc == SUB_ICONV_NOMEM) return SUB_ERR_NOMEM;
+  if (rc != 0) {
+    if (set_error) sub_set_error("iconv failed for encoding %s", from);
+    return SUB_ERR_ENCODING;
+  }
+  store_text(out, out_len);
+  if (replaced)
+    sub_warn("encoding: replaced %zu invalid %s in %s with U+FFFD", replaced,
+             replaced == 1 ? "sequence" : "sequences", from);
+  return SUB_OK;
+}
+
+// Text that is not plausible UTF-8: Windows-1252 when every byte is defined
+// there, else ISO-8859-1, which defines every byte.
+int decode_legacy(const char *data, size_t len) {
+  char *out;
+  size_t out_len;
+  int rc = iconv_convert("CP1252", data, len, &out, &out_len, SUB_ICONV_STRICT, nullptr);
+  if (rc == 0) {
+    store_text(out, out_len);
+    sub_warn("encoding: auto-detected as CP1252 (invalid UTF-8)");
+    return SUB_OK;
+  }
+  if (rc == SUB_ICONV_NOMEM) return SUB_ERR_NOMEM;
+  rc = iconv_convert("ISO-8859-1", data, len, &out, &out_len, SUB_ICONV_STRICT, nullptr);
+  if (rc == 0) {
+    store_text(out, out_len);
+    sub_warn("encoding: fell back to ISO-8859-1");
+    return SUB_OK;
+  }
+  if (rc == SUB_ICONV_NOMEM) return SUB_ERR_NOMEM;
+  sub_warn("encoding: treated as latin1 with possible mojibake");
+  return store_copy(data, len);
+}
+
+inline bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len,
+                  sub_iconv_policy policy, size_t *replaced) {
+  iconv_handle handle{iconv_open("UTF-8", from)};
+  if (handle.cd == reinterpret_cast<iconv_t>(-1)) return SUB_ICONV_REFUSED;
+
+  if (len > (SIZE_MAX - 16) / 4) return SUB_ICONV_NOMEM;
+  size_t cap = 4 * len + 16;
+  malloc_buffer buf;
+  buf.data = static_cast<char *>(malloc(cap));
+  if (!buf.data) return SUB_ICONV_NOMEM;
+
+  char *src = const_cast<char *>(in);
+  size_t src_left = len;
+  size_t used = 0;  // an offset, which survives a realloc of the buffer
+  size_t bad = 0;
+  const size_t skip = skip_width(from);
+  bool input_done = false;
+  for (;;) {
+    char *dst = buf.data + used;
+    size_t room = cap - used - 1;  // the last byte is kept for the NUL
+    // Once the input is used up, one more call flushes a shift state.
+    size_t rc = input_done ? iconv(handle.cd, nullptr, nullptr, &dst, &room)
+                           : iconv(handle.cd, &src, &src_left, &dst, &room);
+    int err = errno;
+    used = cap - 1 - room;
+    if (rc != static_cast<size_t>(-1)) {
+      if (input_done) break;
+      input_done = src_left == 0;
+      continue;
+    }
+    if (err == E2BIG) {
+      if (!grow(buf, cap)) return SUB_ICONV_NOMEM;
+      continue;
+    }
+    if (input_done || (err != EILSEQ && err != EINVAL)) return SUB_ICONV_REFUSED;
+    if (policy == SUB_ICONV_STRICT) return SUB_ICONV_REFUSED;
+    // An invalid sequence (EILSEQ) or one cut off by the end (EINVAL): one
+    // U+FFFD stands for it and the conversion goes on after it.
+    if (cap - 1 - used < 3 && !grow(buf, cap)) return SUB_ICONV_NOMEM;
+    memcpy(buf.data + used, "\xEF\xBF\xBD", 3);
+    used += 3;
+    bad++;
+    size_t step = (err == EINVAL || src_left < skip) ? src_left : skip;
+    src += step;
+    src_left -= step;
+    iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  }
+  buf.data[used] = '\0';
+  *out = shrink_to_fit(buf.release(), used, cap);
+  *out_len = used;
+  if (replaced) *replaced = bad;
+  return 0;
+}
+
+size_t sub_utf8_count_invalid(const unsigned char *p, size_t len, size_t limit) {
+  size_t invalid = 0, i = 0;
+  while (i < len) {
+    // ASCII runs are the common case: skip them a word at a time.
+    while (i + 8 <= len) {
+      uint64_t word;
+      memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= len) break;
+    unsigned char c = p[i];
+    size_t follow;
+    if (c < 0x80) {
+      i++;
+      continue;
+    } else if (c >= 0xC0 && c <= 0xDF) {
+      follow = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      follow = 2;
+    } else if (c >= 0xF0 && c <= 0xF7) {
+      follow = 3;
+    } else {
+      if (++invalid > limit) return invalid;
+      i++;
+      continue;
+    }
+    if (i + follow >= len) return invalid + 1;  // cut off by the end
+    for (size_t k = 1; k <= follow; k++) {
+      if (!is_continuation(p[i + k])) {
+        invalid++;
+        break;
+      }
+    }
+    if (invalid > limit) return invalid;
+    i += follow + 1;
+  }
+  return invalid;
+}
+
+int sub_decode_to_utf8(const char *data, size_t len, const char *encoding) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+  const char *from = (encoding && *encoding) ? converter_name(encoding) : nullptr;
+
+  // A byte-order mark wins over any name.
+  if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return store_copy(data + 3, len - 3);
+  if (len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return convert_and_store("UTF-16BE", data + 2, len - 2, true);
+  if (len >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return convert_and_store("UTF-16LE", data + 2, len - 2, true);
+
+  if (from && !sub_str_ieq(from, "UTF-8")) return convert_and_store(from, data, len, true);
+
+  if (sub_utf8_count_invalid(bytes, len, kInvalidUtf8Limit) <= kInvalidUtf8Limit) return store_copy(data, len);
+  return decode_legacy(data, len);
+}

@@ -1,0 +1,32 @@
+// Decoding of the host's bytes to the UTF-8 text every parser reads.
+#pragma once
+
+#include <cstddef>
+
+// How iconv_convert treats a sequence the source encoding does not define.
+enum sub_iconv_policy {
+  SUB_ICONV_REPLACE,  // write U+FFFD in its place and carry on
+  SUB_ICONV_STRICT,   // fail the whole conversion
+};
+
+constexpr int SUB_ICONV_REFUSED = -1;  // unknown name, or an invalid sequence under STRICT
+constexpr int SUB_ICONV_NOMEM = -2;
+
+// Converts len bytes from the named encoding to UTF-8 through iconv. On 0,
+// *out is a new malloc'd NUL-terminated buffer (the caller frees it),
+// *out_len its length without the NUL, and *replaced (when not null) the
+// number of sequences replaced by U+FFFD. On failure the outputs are left
+// alone.
+int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len,
+                  sub_iconv_policy policy, size_t *replaced);
+
+// Number of invalid UTF-8 sequences in the bytes, counted the lenient way the
+// decoder decides plausibility by: lead bytes C0-DF, E0-EF and F0-F7 take 1, 2
+// and 3 continuation bytes, whatever value they encode; a cut-off sequence at
+// the end counts once. Counting stops once `limit` is exceeded.
+size_t sub_utf8_count_invalid(const unsigned char *p, size_t len, size_t limit);
+
+// Decodes the host's bytes (len > 0) into g_sub.text / g_sub.text_len.
+// Returns SUB_OK, SUB_ERR_ENCODING (with "iconv failed for encoding %s") or
+// SUB_ERR_NOMEM, and may add one "encoding:" warning.
+int sub_decode_to_utf8(const char *data, size_t len, const char *encoding);

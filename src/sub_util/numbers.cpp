@@ -1,0 +1,74 @@
+#include "sub_util/numbers.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// The C library's own isspace in the C locale.
+bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+locale_t c_locale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+}  // namespace
+
+double sub_strtod(const char *s, char **end) {
+  locale_t loc = c_locale();
+  return loc ? strtod_l(s, end, loc) : strtod(s, end);
+}
+
+float sub_strtof(const char *s, char **end) {
+  locale_t loc = c_locale();
+  return loc ? strtof_l(s, end, loc) : strtof(s, end);
+}
+
+double sub_atof(const char *s) { return sub_strtod(s, nullptr); }
+
+int sub_atoi(const char *s) {
+  while (is_c_space(*s)) s++;
+  bool negative = *s == '-';
+  if (*s == '-' || *s == '+') s++;
+  int64_t v = 0;
+  for (; *s >= '0' && *s <= '9'; s++) {
+    v = v * 10 + (*s - '0');
+    if (v > int64_t{INT_MAX} + 1) v = int64_t{INT_MAX} + 1;
+  }
+  if (negative) return static_cast<int>(-v);
+  return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+uint64_t sub_strtoul10(const char *s) {
+  while (is_c_space(*s)) s++;
+  bool negative = *s == '-';
+  if (*s == '-' || *s == '+') s++;
+  uint64_t v = 0;
+  bool overflow = false;
+  for (; *s >= '0' && *s <= '9'; s++) {
+    uint64_t digit = static_cast<uint64_t>(*s - '0');
+    if (v > (UINT64_MAX - digit) / 10) overflow = true;
+    v = v * 10 + digit;
+  }
+  if (overflow) return UINT64_MAX;
+  return negative ? (~v + 1) : v;
+}
+
+int32_t sub_trunc_i32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+int64_t sub_trunc_i64(double v) {
+  if (std::isnan(v)) return 0;
+  // 2^63 is exact as a double; anything at or beyond it saturates.
+  if (v >= 9223372036854775808.0) return INT64_MAX;
+  if (v <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(v);
+}

@@ -1,0 +1,26 @@
+// Numbers read from text exactly as the C library reads them in the "C"
+// locale, whatever locale the host has set, and with every overflow defined.
+#pragma once
+
+#include <cstdint>
+
+// strtod / strtof in the C locale: leading white space, a sign, decimal or
+// hexadecimal digits with a fraction and an exponent, "inf", "nan".
+double sub_strtod(const char *s, char **end);
+float sub_strtof(const char *s, char **end);
+// atof: sub_strtod without the end pointer (0.0 when no number is read).
+double sub_atof(const char *s);
+
+// atoi: white space, a sign, decimal digits; 0 when there are none. A value
+// beyond the int range saturates at INT_MIN or INT_MAX.
+int sub_atoi(const char *s);
+
+// strtoul(s, nullptr, 10) on a 64-bit unsigned long: white space, a sign
+// (a '-' negates modulo 2^64), digits; ULONG_MAX on overflow.
+uint64_t sub_strtoul10(const char *s);
+
+// Truncates toward zero into int32, saturating at INT32_MIN and INT32_MAX;
+// NaN gives 0.
+int32_t sub_trunc_i32(double v);
+// The same into int64.
+int64_t sub_trunc_i64(double v);

@@ -1,0 +1,173 @@
+#include "sub_util/state.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+sub_state g_sub = [] {
+  sub_state s{};
+  s.detected_format = -1;
+  return s;
+}();
+
+struct sub_arena_chunk {
+  sub_arena_chunk *next;
+  // followed by the chunk's bytes
+};
+
+namespace {
+
+constexpr size_t kMinChunk = 64 * 1024;
+constexpr size_t kMaxChunk = 8 * 1024 * 1024;
+
+void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
+  uintptr_t cur = reinterpret_cast<uintptr_t>(arena->cur);
+  uintptr_t aligned = (cur + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
+  if (arena->cur && aligned + size <= reinterpret_cast<uintptr_t>(arena->end)) {
+    arena->cur = reinterpret_cast<char *>(aligned + size);
+    return reinterpret_cast<void *>(aligned);
+  }
+  // A new chunk: a quarter of what is held already, so the number of chunks
+  // grows logarithmically and the unused tail stays small.
+  size_t chunk = arena->total / 4;
+  if (chunk < kMinChunk) chunk = kMinChunk;
+  if (chunk > kMaxChunk) chunk = kMaxChunk;
+  if (size + align > chunk) chunk = size + align;
+  auto *c = static_cast<sub_arena_chunk *>(malloc(sizeof(sub_arena_chunk) + chunk));
+  if (!c) return nullptr;
+  c->next = arena->head;
+  arena->head = c;
+  arena->total += chunk;
+  char *base = reinterpret_cast<char *>(c + 1);
+  arena->end = base + chunk;
+  aligned = (reinterpret_cast<uintptr_t>(base) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
+  arena->cur = reinterpret_cast<char *>(aligned + size);
+  return reinterpret_cast<void *>(aligned);
+}
+
+void arena_release(sub_arena *arena) {
+  for (sub_arena_chunk *c = arena->head; c;) {
+    sub_arena_chunk *next = c->next;
+    free(c);
+    c = next;
+  }
+  *arena = sub_arena{};
+}
+
+void format_into(char *buf, size_t size, const char *fmt, va_list ap) {
+  if (vsnprintf(buf, size, fmt, ap) < 0) buf[0] = '\0';
+}
+
+bool valid_cue(int index) { return index >= 0 && index < g_sub.cue_count; }
+
+}  // namespace
+
+void sub_set_error(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  format_into(g_sub.error, sizeof g_sub.error, fmt, ap);
+  va_end(ap);
+}
+
+void sub_warn(const char *fmt, ...) {
+  if (g_sub.warning_count >= SUB_MAX_WARNINGS) return;
+  char buf[SUB_WARNING_SIZE];
+  va_list ap;
+  va_start(ap, fmt);
+  format_into(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  size_t n = strlen(buf);
+  char *copy = static_cast<char *>(malloc(n + 1));
+  if (copy) memcpy(copy, buf, n + 1);
+  g_sub.warnings[g_sub.warning_count++] = copy;
+}
+
+char *sub_arena_strndup(sub_arena *arena, const char *s, size_t n) {
+  auto *copy = static_cast<char *>(arena_alloc(arena, n + 1, 1));
+  if (!copy) return nullptr;
+  if (n) memcpy(copy, s, n);
+  copy[n] = '\0';
+  return copy;
+}
+
+int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
+  if (list->count >= list->cap) {
+    int32_t cap = list->cap ? list->cap * 2 : 4;
+    auto *items = static_cast<char **>(
+        arena_alloc(&g_sub.arena, sizeof(char *) * static_cast<size_t>(cap), alignof(char *)));
+    if (!items) return -1;
+    if (list->count) memcpy(items, list->items, sizeof(char *) * static_cast<size_t>(list->count));
+    list->items = items;
+    list->cap = cap;
+  }
+  char *copy = sub_arena_strndup(&g_sub.arena, text, n);
+  if (!copy) return -1;
+  list->items[list->count++] = copy;
+  return 0;
+}
+
+int sub_strlist_push(sub_strlist *list, const char *text) {
+  if (!text) text = "";
+  return sub_strlist_push_n(list, text, strlen(text));
+}
+
+void sub_strlist_free(sub_strlist *list) {
+  if (list) *list = sub_strlist{};
+}
+
+int sub_cue_add(int32_t start_ms, int32_t end_ms) {
+  if (g_sub.cue_count >= g_sub.cue_cap) {
+    if (g_sub.cue_cap > INT32_MAX / 2) {
+      sub_set_error("oom");
+      return -1;
+    }
+    int32_t cap = g_sub.cue_cap ? g_sub.cue_cap * 2 : 16;
+    auto *cues = static_cast<sub_cue *>(realloc(g_sub.cues, sizeof(sub_cue) * static_cast<size_t>(cap)));
+    if (!cues) {
+      sub_set_error("oom");
+      return -1;
+    }
+    g_sub.cues = cues;
+    g_sub.cue_cap = cap;
+  }
+  sub_cue *cue = &g_sub.cues[g_sub.cue_count];
+  *cue = sub_cue{};
+  cue->start_ms = start_ms;
+  cue->end_ms = end_ms;
+  cue->danmu_fontsize = 25.0f;
+  return g_sub.cue_count++;
+}
+
+int sub_cue_add_line(int index, const char *text) {
+  if (!valid_cue(index)) return -1;
+  return sub_strlist_push(&g_sub.cues[index].lines, text);
+}
+
+int sub_cue_add_line_n(int index, const char *text, size_t n) {
+  if (!valid_cue(index)) return -1;
+  return sub_strlist_push_n(&g_sub.cues[index].lines, text, n);
+}
+
+void sub_cue_withdraw_last() {
+  if (g_sub.cue_count <= 0) return;
+  sub_strlist_free(&g_sub.cues[g_sub.cue_count - 1].lines);
+  g_sub.cue_count--;
+}
+
+void sub_cues_discard() {
+  free(g_sub.cues);
+  g_sub.cues = nullptr;
+  g_sub.cue_count = 0;
+  g_sub.cue_cap = 0;
+  arena_release(&g_sub.arena);
+}
+
+void sub_state_reset() {
+  sub_cues_discard();
+  for (int i = 0; i < g_sub.warning_count; i++) free(g_sub.warnings[i]);
+  free(g_sub.result_json);
+  free(g_sub.text);
+  g_sub = sub_state{};
+  g_sub.detected_format = -1;
+}

@@ -1,0 +1,89 @@
+// The one process-wide parse state and the cue store every parser writes to.
+//
+// Cue texts and the item arrays of cue line lists live in one arena owned by
+// the state: a parse adds hundreds of thousands of short lines, and one bump
+// allocation each (released all at once by the reset) is far cheaper than a
+// malloc and a free per line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int SUB_ERROR_SIZE = 512;
+constexpr int SUB_MAX_WARNINGS = 64;
+constexpr int SUB_WARNING_SIZE = 256;
+
+// Bump allocator made of malloc'd chunks; nothing is freed before the reset.
+struct sub_arena_chunk;
+struct sub_arena {
+  sub_arena_chunk *head;  // newest chunk first
+  char *cur;              // free space of the newest chunk
+  char *end;
+  size_t total;           // bytes in all chunks, steers the next chunk size
+};
+
+// A growable list of NUL-terminated UTF-8 strings. Strings and the item array
+// belong to the parse state's arena.
+struct sub_strlist {
+  char **items;   // null while the list has never grown
+  int32_t count;  // every items[i] below count is non-null
+  int32_t cap;    // 0, then 4, then doubled
+};
+
+struct sub_cue {
+  int32_t start_ms;
+  int32_t end_ms;
+  sub_strlist lines;
+  int32_t is_danmu;
+  int32_t danmu_mode;
+  uint32_t danmu_color;  // 0xRRGGBB
+  float danmu_fontsize;  // 25.0 when created
+};
+
+struct sub_state {
+  sub_cue *cues;
+  int32_t cue_count;
+  int32_t cue_cap;  // 0, then 16, then doubled
+  int32_t detected_format;
+  char error[SUB_ERROR_SIZE];
+  char *warnings[SUB_MAX_WARNINGS];  // owned; an entry is null when its copy failed
+  int32_t warning_count;
+  char *result_json;  // owned, malloc'd
+  char *text;         // the input decoded to UTF-8, NUL-terminated, owned
+  size_t text_len;
+  sub_arena arena;    // cue lines
+};
+
+extern sub_state g_sub;
+
+// Formats a message into g_sub.error, cut at 511 bytes.
+void sub_set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Appends a warning (at most 255 bytes) unless 64 are stored already.
+void sub_warn(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Copies n bytes into the arena and terminates them; null when memory ran out.
+char *sub_arena_strndup(sub_arena *arena, const char *s, size_t n);
+
+// Appends a copy of text (null stored as ""). 0, or -1 with the list unchanged.
+int sub_strlist_push(sub_strlist *list, const char *text);
+// As sub_strlist_push, for n bytes that hold no NUL.
+int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n);
+// Empties the list; its memory returns with the next reset. Null is ignored.
+void sub_strlist_free(sub_strlist *list);
+
+// Appends a cue; returns its index, or -1 (and the error "oom") when the cue
+// array cannot grow.
+int sub_cue_add(int32_t start_ms, int32_t end_ms);
+// Appends a copy of text (null stored as "") to cue index's lines. 0, or -1
+// for a bad index or when memory ran out (no message).
+int sub_cue_add_line(int index, const char *text);
+// As sub_cue_add_line, for n bytes that hold no NUL (a line view).
+int sub_cue_add_line_n(int index, const char *text, size_t n);
+// Removes the last cue again (a cue that turned out to have no line).
+void sub_cue_withdraw_last();
+// Drops every cue and their lines, before another parser reads the same text.
+void sub_cues_discard();
+
+// Releases everything the state owns and returns it to the empty state.
+void sub_state_reset();

@@ -1,0 +1,85 @@
+#include "sub_util/strings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+char *sub_strdup(const char *s) {
+  if (!s) return nullptr;
+  return sub_strndup(s, strlen(s));
+}
+
+char *sub_strndup(const char *s, size_t n) {
+  if (!s) return nullptr;
+  auto *copy = static_cast<char *>(malloc(n + 1));
+  if (!copy) return nullptr;
+  if (n) memcpy(copy, s, n);
+  copy[n] = '\0';
+  return copy;
+}
+
+void sub_trim_inplace(char *s) {
+  if (!s) return;
+  size_t lead = 0;
+  while (sub_is_blank(static_cast<unsigned char>(s[lead]))) lead++;
+  size_t len = strlen(s + lead);
+  if (lead) memmove(s, s + lead, len + 1);
+  while (len > 0 && sub_is_blank(static_cast<unsigned char>(s[len - 1]))) s[--len] = '\0';
+}
+
+int sub_str_ieq(const char *a, const char *b) {
+  if (!a || !b) return a == b;
+  for (;; a++, b++) {
+    if (sub_ascii_lower(static_cast<unsigned char>(*a)) != sub_ascii_lower(static_cast<unsigned char>(*b))) return 0;
+    if (!*a) return 1;
+  }
+}
+
+int sub_str_istart(const char *s, const char *prefix) {
+  if (!s || !prefix) return 0;
+  for (; *prefix; s++, prefix++) {
+    if (sub_ascii_lower(static_cast<unsigned char>(*s)) != sub_ascii_lower(static_cast<unsigned char>(*prefix)))
+      return 0;
+  }
+  return 1;
+}
+
+char *sub_str_casestr(const char *haystack, const char *needle) {
+  if (!haystack) return nullptr;
+  if (!needle || !*needle) return const_cast<char *>(haystack);
+  // Look for the needle's first byte in either case with strpbrk-like speed,
+  // then compare the rest; the leftmost match is the same as trying every
+  // start position in turn.
+  unsigned char first = sub_ascii_lower(static_cast<unsigned char>(*needle));
+  unsigned char first_upper = (first >= 'a' && first <= 'z') ? static_cast<unsigned char>(first - 0x20) : first;
+  size_t rest = strlen(needle + 1);
+  for (const char *p = haystack; *p; p++) {
+    if (static_cast<unsigned char>(*p) != first && static_cast<unsigned char>(*p) != first_upper) continue;
+    size_t i = 0;
+    while (i < rest && p[1 + i] &&
+           sub_ascii_lower(static_cast<unsigned char>(p[1 + i])) ==
+               sub_ascii_lower(static_cast<unsigned char>(needle[1 + i])))
+      i++;
+    if (i == rest) return const_cast<char *>(p);
+  }
+  return nullptr;
+}
+
+std::string_view sub_view_trim(std::string_view v) {
+  size_t b = 0, e = v.size();
+  while (b < e && sub_is_blank(static_cast<unsigned char>(v[b]))) b++;
+  while (e > b && sub_is_blank(static_cast<unsigned char>(v[e - 1]))) e--;
+  return v.substr(b, e - b);
+}
+
+std::string_view sub_view_cstr(std::string_view v) {
+  const void *nul = memchr(v.data(), '\0', v.size());
+  return nul ? v.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - v.data())) : v;
+}
+
+bool sub_view_istart(std::string_view v, std::string_view prefix) {
+  if (v.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); i++)
+    if (sub_ascii_lower(static_cast<unsigned char>(v[i])) != sub_ascii_lower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}

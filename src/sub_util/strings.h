@@ -1,0 +1,36 @@
+// String helpers shared by every parser. They work on NUL-terminated byte
+// strings, fold the ASCII letters A-Z only (no locale), and treat exactly TAB,
+// LF, CR and SPACE as white space.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Owned copies (malloc); null for a null argument or when memory ran out.
+char *sub_strdup(const char *s);
+// Copies exactly n bytes (the caller guarantees they are readable) and a NUL.
+char *sub_strndup(const char *s, size_t n);
+
+// Removes leading and trailing TAB, LF, CR and SPACE in place. Null is ignored.
+void sub_trim_inplace(char *s);
+
+// Whole-string equality under ASCII case folding; two nulls are equal.
+int sub_str_ieq(const char *a, const char *b);
+// 1 when s begins with prefix under ASCII case folding; null gives 0.
+int sub_str_istart(const char *s, const char *prefix);
+// First case-insensitive occurrence of needle in haystack, or null. An empty
+// or null needle gives the haystack.
+char *sub_str_casestr(const char *haystack, const char *needle);
+
+inline bool sub_is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline unsigned char sub_ascii_lower(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 0x20) : c;
+}
+inline bool sub_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The view with TAB, LF, CR and SPACE removed at both ends.
+std::string_view sub_view_trim(std::string_view v);
+// The view up to its first NUL byte: the line as a C-string copy would read.
+std::string_view sub_view_cstr(std::string_view v);
+// ASCII case-insensitive prefix test on a view.
+bool sub_view_istart(std::string_view v, std::string_view prefix);
