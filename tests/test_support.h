@@ -1,7 +1,10 @@
 // Helpers shared by the tests: files, and the parse result as plain values.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sub.h>
+
+#include <cctype>
 
 #include <fstream>
 #include <sstream>
@@ -48,6 +51,17 @@ inline std::vector<std::string> warnings() {
   for (int i = 0; i < sub_warning_count(); i++) out.push_back(sub_warning(i) ? sub_warning(i) : "(null)");
   return out;
 }
+
+// Names a parameterised case after its `name` member, for gtest.
+struct case_name {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param> &info) const {
+    std::string name = info.param.name;
+    for (char &ch : name)
+      if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+  }
+};
 
 inline int parse(const std::string &text, int format = SUB_FORMAT_AUTO, const char *encoding = nullptr) {
   return sub_parse(text.data(), text.size(), format, encoding);

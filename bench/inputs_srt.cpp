@@ -1,0 +1,33 @@
+// SubRip inputs: ordinary numbered cues of one or two lines.
+#include <sub.h>
+
+#include <cstdio>
+
+#include "bench_inputs.h"
+
+namespace {
+
+std::string clock(unsigned ms) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%02u:%02u:%02u,%03u", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+  return buf;
+}
+
+std::string make_srt(size_t bytes) {
+  sub_bench_rng rng;
+  std::string out;
+  out.reserve(bytes + 256);
+  unsigned t = 0;
+  for (unsigned i = 1; out.size() < bytes; i++) {
+    out += std::to_string(i) + "\n" + clock(t) + " --> " + clock(t + 2500) + "\n";
+    out += sub_bench_words(rng, 3, 9) + "\n";
+    if (rng.next(2)) out += sub_bench_words(rng, 2, 7) + "\n";
+    out += "\n";
+    t += 3000;
+  }
+  return out;
+}
+
+}  // namespace
+
+SUB_BENCH_INPUT("srt", SUB_FORMAT_AUTO, make_srt, true);

@@ -1,0 +1,65 @@
+// SubRip through the public interface.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using subtest::cue;
+using subtest::cues;
+using subtest::parse;
+
+namespace {
+
+struct srt_case {
+  const char *name;
+  const char *text;
+  std::vector<cue> expected;
+};
+
+const srt_case kCases[] = {
+    {"numbered", "1\n00:00:01,000 --> 00:00:02,500\nHello\n", {{1000, 2500, {"Hello"}}}},
+    {"no index line", "00:00:01,000 --> 00:00:02,500\nHello\n", {{1000, 2500, {"Hello"}}}},
+    {"two fields are minutes and seconds", "00:01,000 --> 00:02,000\nx", {{1000, 2000, {"x"}}}},
+    {"short arrow", "00:00:01,000 -> 00:00:02,000\nx", {{1000, 2000, {"x"}}}},
+    {"spaced arrow", "00:00:01,000 - > 00:00:02,000\nx", {{1000, 2000, {"x"}}}},
+    {"tenths and hundredths", "00:00:01.5 --> 00:00:02.25\nx", {{1500, 2250, {"x"}}}},
+    {"end before start is kept", "00:00:05,000 --> 00:00:01,000\nx", {{5000, 1000, {"x"}}}},
+    {"coordinates ignored", "00:00:01,000 --> 00:00:02,000 X1:100 X2:200 Y1:10 Y2:50\nx", {{1000, 2000, {"x"}}}},
+    {"timing line without text leaves no cue", "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB",
+     {{3000, 4000, {"B"}}}},
+    {"second timing line in a block is text",
+     "00:00:01,000 --> 00:00:02,000\nA\n00:00:03,000 --> 00:00:04,000\nB",
+     {{1000, 2000, {"A", "00:00:03,000 --> 00:00:04,000", "B"}}}},
+    {"blank line of spaces separates blocks, text trimmed",
+     "00:00:01,000 --> 00:00:02,000\n  A\t\n \t \n00:00:03,000 --> 00:00:04,000\nB",
+     {{1000, 2000, {"A"}}, {3000, 4000, {"B"}}}},
+    {"markup kept", "00:00:01,000 --> 00:00:02,000\nHello <i>World</i>", {{1000, 2000, {"Hello <i>World</i>"}}}},
+    {"CRLF, CR and U+2028 line ends",
+     "00:00:01,000 --> 00:00:02,000\r\nA\r\rB\r\n\r\n00:00:03,000 --> 00:00:04,000\xE2\x80\xA8" "C",
+     {{1000, 2000, {"A"}}, {3000, 4000, {"C"}}}},
+};
+
+class SrtCases : public ::testing::TestWithParam<srt_case> {};
+
+TEST_P(SrtCases, ParsesAsSrt) {
+  const srt_case &c = GetParam();
+  ASSERT_EQ(parse(c.text, SUB_FORMAT_SRT), SUB_OK) << sub_last_error();
+  EXPECT_EQ(cues(), c.expected);
+  EXPECT_EQ(sub_detected_format(), SUB_FORMAT_SRT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Srt, SrtCases, ::testing::ValuesIn(kCases), subtest::case_name());
+
+TEST(Srt, TextWithoutTimingLineFails) {
+  EXPECT_EQ(parse("just some\ntext\n", SUB_FORMAT_SRT), SUB_ERR_NO_CUES);
+  EXPECT_STREQ(sub_last_error(), "no SRT cues");
+  EXPECT_EQ(sub_cue_count(), 0);
+  EXPECT_EQ(sub_detected_format(), -1);
+}
+
+TEST(Srt, NulInsideLine) {
+  const std::string text("00:00:01,000 --> 00:00:02,000\nA\0B\nC", 36);
+  ASSERT_EQ(subtest::parse(text, SUB_FORMAT_SRT), SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"A", "C"}}}));
+}
+
+}  // namespace

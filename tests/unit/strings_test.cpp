@@ -1,0 +1,145 @@
+// String and line helpers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sub_util/lines.h"
+#include "sub_util/strings.h"
+
+namespace {
+
+std::vector<std::string> split(const std::string &buf) {
+  int count = -1;
+  char **lines = sub_split_lines(buf.data(), buf.size(), &count);
+  EXPECT_NE(lines, nullptr);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; i++) out.emplace_back(lines[i]);
+  sub_free_lines(lines, count);
+  return out;
+}
+
+std::vector<std::string> read_views(const std::string &buf) {
+  sub_line_reader reader(buf.data(), buf.size());
+  std::vector<std::string> out;
+  std::string_view line;
+  while (reader.next(line)) out.emplace_back(line);
+  return out;
+}
+
+struct split_case {
+  std::string input;
+  std::vector<std::string> lines;
+};
+
+const split_case kSplitCases[] = {
+    {"a\nb", {"a", "b"}},
+    {"a\nb\n", {"a", "b", ""}},
+    {"a\r\nb", {"a", "b"}},
+    {"a\r\r\nb", {"a", "b"}},
+    {"a\r\rb", {"a", "", "b"}},
+    {"a\rb", {"a", "b"}},
+    {"a\xE2\x80\xA8" "b", {"a", "b"}},
+    {"a\xE2\x80\xA9" "b", {"a\xE2\x80\xA9" "b"}},
+    {"a\r", {"a", ""}},
+    {"\n", {"", ""}},
+    {"", {""}},
+    {"a\xE2\x80", {"a\xE2\x80"}},
+    {"x\xE2\x80\nq", {"x\xE2\x80", "q"}},
+    {"a\x0c" "b\x85" "c", {"a\x0c" "b\x85" "c"}},
+    {"one\r\ntwo\rthree\nfour\r\r\nfive and a long line past a word boundary\n",
+     {"one", "two", "three", "four", "five and a long line past a word boundary", ""}},
+};
+
+TEST(SplitLines, Terminators) {
+  for (const split_case &c : kSplitCases) {
+    EXPECT_EQ(split(c.input), c.lines) << "input: " << ::testing::PrintToString(c.input);
+    EXPECT_EQ(read_views(c.input), c.lines) << "reader, input: " << ::testing::PrintToString(c.input);
+  }
+}
+
+TEST(SplitLines, NulIsCopiedButEndsTheString) {
+  std::string buf("a\0b\nc", 5);
+  int count = 0;
+  char **lines = sub_split_lines(buf.data(), buf.size(), &count);
+  ASSERT_EQ(count, 2);
+  EXPECT_STREQ(lines[0], "a");
+  EXPECT_EQ(lines[0][2], 'b');
+  sub_free_lines(lines, count);
+}
+
+TEST(SplitLines, SixtyFourTerminatorsGiveSixtyFiveLines) {
+  int count = 0;
+  std::string buf(64, '\n');
+  char **lines = sub_split_lines(buf.data(), buf.size(), &count);
+  EXPECT_EQ(count, 65);
+  sub_free_lines(lines, count);
+}
+
+TEST(SplitLines, NullBufferGivesOneNullEntry) {
+  int count = 0;
+  char **lines = sub_split_lines(nullptr, 0, &count);
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(lines[0], nullptr);
+  sub_free_lines(lines, count);
+  sub_free_lines(nullptr, 3);
+}
+
+std::string trimmed(const char *s) {
+  std::string copy = s;
+  sub_trim_inplace(copy.data());
+  return copy.c_str();
+}
+
+TEST(Trim, ExactlyFourBlanks) {
+  EXPECT_EQ(trimmed("  a b \t\r\n"), "a b");
+  EXPECT_EQ(trimmed("\va"), "\va");
+  EXPECT_EQ(trimmed("\fa"), "\fa");
+  EXPECT_EQ(trimmed("\t\t"), "");
+  EXPECT_EQ(trimmed("\xC2\xA0x"), "\xC2\xA0x");
+  sub_trim_inplace(nullptr);
+}
+
+TEST(CaseFolding, Comparisons) {
+  EXPECT_EQ(sub_str_ieq("Hello", "hello"), 1);
+  EXPECT_EQ(sub_str_ieq("Hello", "hell"), 0);
+  EXPECT_EQ(sub_str_ieq("", ""), 1);
+  EXPECT_EQ(sub_str_ieq("\xC9", "\xE9"), 0);
+  EXPECT_EQ(sub_str_ieq(nullptr, nullptr), 1);
+  EXPECT_EQ(sub_str_ieq(nullptr, ""), 0);
+  EXPECT_EQ(sub_str_istart("He", "hello"), 0);
+  EXPECT_EQ(sub_str_istart("HELLO world", "hello"), 1);
+  EXPECT_EQ(sub_str_istart("abc", ""), 1);
+  EXPECT_EQ(sub_str_istart(nullptr, "a"), 0);
+  EXPECT_EQ(sub_str_istart("a", nullptr), 0);
+}
+
+TEST(CaseFolding, Search) {
+  const char *hay = "aaab";
+  EXPECT_EQ(sub_str_casestr(hay, "AAB"), hay + 1);
+  EXPECT_EQ(sub_str_casestr("abc", "abcd"), nullptr);
+  EXPECT_EQ(sub_str_casestr(hay, ""), hay);
+  EXPECT_EQ(sub_str_casestr(hay, nullptr), hay);
+  EXPECT_EQ(sub_str_casestr("", "a"), nullptr);
+  EXPECT_EQ(sub_str_casestr(nullptr, "a"), nullptr);
+  const char *mixed = "xx<TT ttml";
+  EXPECT_EQ(sub_str_casestr(mixed, "<tt "), mixed + 2);
+}
+
+TEST(Copies, DupAndNdup) {
+  char *a = sub_strdup("abc");
+  EXPECT_STREQ(a, "abc");
+  free(a);
+  EXPECT_EQ(sub_strdup(nullptr), nullptr);
+  char *empty = sub_strndup("abc", 0);
+  EXPECT_STREQ(empty, "");
+  free(empty);
+  char *two = sub_strndup("abc", 2);
+  EXPECT_STREQ(two, "ab");
+  free(two);
+  EXPECT_EQ(sub_strndup(nullptr, 2), nullptr);
+}
+
+}  // namespace
