@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds libsub with its tests and benchmarks, and
+# runs every test: the robustness checks (sanitizer build, fuzz smoke) first,
+# then the normal build's suite, whose ctest summary ends the output.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+if [ -x scripts/ci-robustness.sh ]; then
+  bash scripts/ci-robustness.sh
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+cd build
+ctest --output-on-failure -j "$jobs"
