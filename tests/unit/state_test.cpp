@@ -1,0 +1,115 @@
+// The cue store, error text and warnings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sub_util/state.h"
+
+namespace {
+
+class State : public ::testing::Test {
+ protected:
+  void SetUp() override { sub_state_reset(); }
+  void TearDown() override { sub_state_reset(); }
+};
+
+TEST_F(State, CueArrayGrowsFromSixteenByDoubling) {
+  for (int i = 0; i < 16; i++) ASSERT_EQ(sub_cue_add(i, i + 1), i);
+  EXPECT_EQ(g_sub.cue_cap, 16);
+  EXPECT_EQ(sub_cue_add(16, 17), 16);
+  EXPECT_EQ(g_sub.cue_cap, 32);
+  const sub_cue &cue = g_sub.cues[16];
+  EXPECT_EQ(cue.start_ms, 16);
+  EXPECT_EQ(cue.end_ms, 17);
+  EXPECT_EQ(cue.lines.count, 0);
+  EXPECT_EQ(cue.is_danmu, 0);
+  EXPECT_EQ(cue.danmu_mode, 0);
+  EXPECT_EQ(cue.danmu_color, 0u);
+  EXPECT_EQ(cue.danmu_fontsize, 25.0f);
+}
+
+TEST_F(State, AnyTimesAreStoredInOrder) {
+  sub_cue_add(5000, 1000);
+  sub_cue_add(-20, -10);
+  EXPECT_EQ(g_sub.cues[0].start_ms, 5000);
+  EXPECT_EQ(g_sub.cues[1].start_ms, -20);
+}
+
+TEST_F(State, LinesGrowFromFourAndCopyTheirText) {
+  int cue = sub_cue_add(0, 1);
+  char text[] = "mutable";
+  for (int i = 0; i < 4; i++) ASSERT_EQ(sub_cue_add_line(cue, text), 0);
+  EXPECT_EQ(g_sub.cues[cue].lines.cap, 4);
+  ASSERT_EQ(sub_cue_add_line(cue, nullptr), 0);
+  EXPECT_EQ(g_sub.cues[cue].lines.cap, 8);
+  text[0] = 'M';
+  EXPECT_STREQ(g_sub.cues[cue].lines.items[0], "mutable");
+  EXPECT_STREQ(g_sub.cues[cue].lines.items[4], "");
+  ASSERT_EQ(sub_cue_add_line_n(cue, "abcdef", 3), 0);
+  EXPECT_STREQ(g_sub.cues[cue].lines.items[5], "abc");
+}
+
+TEST_F(State, LineForABadCueIsRefusedWithoutMessage) {
+  sub_cue_add(0, 1);
+  EXPECT_EQ(sub_cue_add_line(-1, "x"), -1);
+  EXPECT_EQ(sub_cue_add_line(1, "x"), -1);
+  EXPECT_EQ(sub_cue_add_line_n(1, "x", 1), -1);
+  EXPECT_STREQ(g_sub.error, "");
+}
+
+TEST_F(State, StrlistPushAndFree) {
+  sub_strlist list{};
+  EXPECT_EQ(sub_strlist_push(&list, "a"), 0);
+  EXPECT_EQ(sub_strlist_push(&list, nullptr), 0);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_EQ(list.cap, 4);
+  EXPECT_STREQ(list.items[1], "");
+  sub_strlist_free(&list);
+  EXPECT_EQ(list.items, nullptr);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(list.cap, 0);
+  sub_strlist_free(nullptr);
+}
+
+TEST_F(State, WithdrawRemovesTheLastCueOnly) {
+  sub_cue_add(0, 1);
+  sub_cue_add(2, 3);
+  sub_cue_withdraw_last();
+  EXPECT_EQ(g_sub.cue_count, 1);
+  EXPECT_EQ(g_sub.cue_cap, 16);
+  EXPECT_EQ(sub_cue_add(4, 5), 1);
+  EXPECT_EQ(g_sub.cues[1].lines.count, 0);
+}
+
+TEST_F(State, WarningsStopAtSixtyFour) {
+  for (int i = 0; i < 70; i++) sub_warn("test: warning %d", i);
+  ASSERT_EQ(g_sub.warning_count, SUB_MAX_WARNINGS);
+  EXPECT_STREQ(g_sub.warnings[0], "test: warning 0");
+  EXPECT_STREQ(g_sub.warnings[63], "test: warning 63");
+}
+
+TEST_F(State, LongTextsAreCut) {
+  std::string long_text(600, 'e');
+  sub_set_error("%s", long_text.c_str());
+  EXPECT_EQ(std::string(g_sub.error), long_text.substr(0, 511));
+  sub_warn("%s", long_text.c_str());
+  EXPECT_EQ(std::string(g_sub.warnings[0]), long_text.substr(0, 255));
+}
+
+TEST_F(State, ResetEmptiesEverything) {
+  sub_cue_add_line(sub_cue_add(0, 1), "x");
+  sub_warn("w");
+  sub_set_error("e");
+  g_sub.detected_format = 3;
+  sub_state_reset();
+  EXPECT_EQ(g_sub.cues, nullptr);
+  EXPECT_EQ(g_sub.cue_count, 0);
+  EXPECT_EQ(g_sub.cue_cap, 0);
+  EXPECT_EQ(g_sub.warning_count, 0);
+  EXPECT_STREQ(g_sub.error, "");
+  EXPECT_EQ(g_sub.detected_format, -1);
+  EXPECT_EQ(g_sub.text, nullptr);
+  EXPECT_EQ(g_sub.result_json, nullptr);
+}
+
+}  // namespace
