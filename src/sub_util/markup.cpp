@@ -1,0 +1,123 @@
+// Character references and tag removal for the markup-based formats.
+#include "sub_util/markup.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+struct named_ref {
+  const char *text;
+  size_t len;
+  char value;
+};
+
+// Tried in this order; the first match wins.
+constexpr named_ref kNamedRefs[] = {
+    {"&nbsp;", 6, ' '}, {"&NBSP;", 6, ' '}, {"&amp;", 5, '&'},   {"&lt;", 4, '<'},
+    {"&gt;", 4, '>'},   {"&quot;", 6, '"'}, {"&apos;", 6, '\''},
+};
+
+// Values above this are dropped, so the exact value of a longer digit run
+// does not matter: it is only known to be too large.
+constexpr uint32_t kMaxEncodedValue = 0xFFFF;
+
+int hex_digit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int dec_digit(unsigned char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
+
+// Reads the numeric reference whose '&' is at s. On success stores the value
+// (saturated just above kMaxEncodedValue) and the reference's length.
+bool read_numeric_ref(const char *s, uint32_t *value, size_t *len) {
+  const char *p = s + 2;  // past "&#"
+  bool hex = (*p == 'x' || *p == 'X');
+  if (hex) p++;
+  uint32_t base = hex ? 16u : 10u;
+  uint32_t v = 0;
+  for (;;) {
+    int d = hex ? hex_digit(static_cast<unsigned char>(*p)) : dec_digit(static_cast<unsigned char>(*p));
+    if (d < 0) break;
+    v = v * base + static_cast<uint32_t>(d);
+    if (v > kMaxEncodedValue) v = kMaxEncodedValue + 1;
+    p++;
+  }
+  if (*p != ';') return false;
+  *value = v;
+  *len = static_cast<size_t>(p + 1 - s);
+  return true;
+}
+
+char *put_utf8(char *w, uint32_t v) {
+  if (v < 0x80) {
+    *w++ = static_cast<char>(v);
+  } else if (v < 0x800) {
+    *w++ = static_cast<char>(0xC0 + (v >> 6));
+    *w++ = static_cast<char>(0x80 + (v & 0x3F));
+  } else if (v <= kMaxEncodedValue) {
+    *w++ = static_cast<char>(0xE0 + (v >> 12));
+    *w++ = static_cast<char>(0x80 + ((v >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 + (v & 0x3F));
+  }
+  return w;
+}
+
+// Decodes the reference at r (an '&') into w. Returns false when it is not a
+// reference this decoder replaces; the '&' is then ordinary text.
+bool decode_ref(const char *&r, char *&w) {
+  for (const named_ref &ref : kNamedRefs) {
+    if (strncmp(r, ref.text, ref.len) == 0) {
+      *w++ = ref.value;
+      r += ref.len;
+      return true;
+    }
+  }
+  if (r[1] != '#') return false;
+  uint32_t value = 0;
+  size_t len = 0;
+  if (!read_numeric_ref(r, &value, &len) || value == 0) return false;
+  w = put_utf8(w, value);
+  r += len;
+  return true;
+}
+
+}  // namespace
+
+void sub_html_decode_inplace(char *s) {
+  if (!s) return;
+  char *amp = strchr(s, '&');
+  if (!amp) return;
+  const char *r = amp;
+  char *w = amp;
+  while (*r) {
+    if (*r == '&' && decode_ref(r, w)) continue;
+    // Copy the '&' (if any) and the plain run after it up to the next '&'.
+    const char *next = strchr(r + 1, '&');
+    size_t n = next ? static_cast<size_t>(next - r) : strlen(r);
+    memmove(w, r, n);
+    w += n;
+    r += n;
+  }
+  *w = '\0';
+}
+
+size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max) {
+  size_t n = 0;
+  bool outside = true;
+  for (const char *p = begin; p < end && n < max; p++) {
+    char c = *p;
+    if (c == '<') {
+      outside = false;
+    } else if (c == '>') {
+      outside = true;
+    } else if (outside) {
+      out[n++] = c;
+    }
+  }
+  out[n] = '\0';
+  return n;
+}

@@ -1,0 +1,18 @@
+// Helpers for the markup-based formats: character references and tag removal.
+#pragma once
+
+#include <cstddef>
+
+// Replaces character references in place: the named ones &nbsp; &NBSP; (both
+// a plain SPACE), &amp; &lt; &gt; &quot; &apos; (exact case), and numeric ones
+// (&#65; &#x41;) as UTF-8. A numeric value above 0xFFFF is dropped; a value of
+// 0 is left as text, since a NUL byte would silently end the cue there.
+// Malformed references stay as text. The result is never longer. Null is
+// ignored.
+void sub_html_decode_inplace(char *s);
+
+// Copies the bytes of [begin, end) that lie outside markup into out: a '<'
+// starts a tag, a '>' ends one, neither is copied, and a '>' outside a tag is
+// dropped as well. At most max bytes are copied and a NUL is written after
+// them (out holds max + 1). Returns the number of bytes copied.
+size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max);

@@ -1,0 +1,149 @@
+// Character references, tag removal and attribute lookup.
+#include "sub_util/markup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sub_parsers_rich/xml_attr.h"
+#include "test_support.h"
+
+namespace {
+
+std::string decode(std::string s) {
+  sub_html_decode_inplace(s.data());
+  return std::string(s.c_str());
+}
+
+struct decode_case {
+  const char *name;
+  std::string input;
+  std::string output;
+};
+
+const decode_case kDecodeCases[] = {
+    {"amp", "a&amp;b", "a&b"},
+    {"lt_gt", "&lt;i&gt;", "<i>"},
+    {"quot_apos", "&quot;&apos;", "\"'"},
+    {"nbsp_is_space", "a&nbsp;b&NBSP;c", "a b c"},
+    {"other_case_stays", "&Nbsp;&AMP;", "&Nbsp;&AMP;"},
+    {"decimal", "&#65;", "A"},
+    {"hex_lower_x", "&#x42;&#X43;&#x4a;", "BCJ"},
+    {"two_byte", "&#233;", "\xC3\xA9"},
+    {"three_byte", "&#x20AC;", "\xE2\x82\xAC"},
+    {"leading_zeros", "&#x00e9;", "\xC3\xA9"},
+    {"above_ffff_dropped", "a&#128512;b", "ab"},
+    {"huge_value_dropped", "a&#99999999999999999999999999999999999999;b", "ab"},
+    {"huge_hex_dropped", "a&#xFFFFFFFFFFFFFFFFFFFFFFFF1;b", "ab"},
+    {"ffff_kept", "&#xFFFF;", "\xEF\xBF\xBF"},
+    {"surrogate_encoded", "&#xD800;", "\xED\xA0\x80"},
+    {"no_semicolon", "&#65", "&#65"},
+    {"non_digit", "&#x41z;", "&#x41z;"},
+    {"unknown_name", "&copy;", "&copy;"},
+    {"double_amp", "&&amp;", "&&"},
+    {"output_not_reread", "&amp;lt;", "&lt;"},
+    {"lone_amp_at_end", "a&", "a&"},
+    // A value of 0 would cut the text at that point; it stays as written.
+    {"zero_decimal_stays", "a&#0;b", "a&#0;b"},
+    {"empty_decimal_stays", "a&#;b", "a&#;b"},
+    {"empty_hex_stays", "a&#x;b", "a&#x;b"},
+    {"many_zero_digits_stay", "a&#x0000;b", "a&#x0000;b"},
+    {"mixed", "x &lt;b&gt; &#74;&#x2603; &amp;&", "x <b> J\xE2\x98\x83 &&"},
+};
+
+class DecodeTest : public ::testing::TestWithParam<decode_case> {};
+
+TEST_P(DecodeTest, Decodes) { EXPECT_EQ(decode(GetParam().input), GetParam().output); }
+
+INSTANTIATE_TEST_SUITE_P(Markup, DecodeTest, ::testing::ValuesIn(kDecodeCases), subtest::case_name());
+
+TEST(Markup, DecodeIgnoresNull) { sub_html_decode_inplace(nullptr); }
+
+TEST(Markup, DecodeLongTextOfReferencesIsExact) {
+  std::string in, out;
+  for (int i = 0; i < 20000; i++) {
+    in += "&amp;x&#;&#65;";
+    out += "&x&#;A";
+  }
+  EXPECT_EQ(decode(in), out);
+}
+
+std::string copy_outside(const std::string &s, size_t max) {
+  std::string out(max + 1, '#');
+  size_t n = sub_copy_text_outside_tags(s.data(), s.data() + s.size(), out.data(), max);
+  EXPECT_EQ(out[n], '\0');
+  return out.substr(0, n);
+}
+
+struct outside_case {
+  const char *name;
+  std::string input;
+  size_t max;
+  std::string output;
+};
+
+const outside_case kOutsideCases[] = {
+    {"plain", "hello", 100, "hello"},
+    {"tags_dropped", "a<b>c</b>d", 100, "acd"},
+    {"stray_close_dropped", "a>b", 100, "ab"},
+    {"unclosed_tag_drops_rest", "a<b c", 100, "a"},
+    {"lt_inside_tag", "a<<b>c", 100, "ac"},
+    {"limit", "abcdef", 3, "abc"},
+    {"limit_counts_kept_bytes", "<i>ab</i>cdef", 4, "abcd"},
+    {"zero_limit", "abc", 0, ""},
+    {"nul_byte_copied", std::string("a\0b", 3), 100, std::string("a\0b", 3)},
+};
+
+class OutsideTagsTest : public ::testing::TestWithParam<outside_case> {};
+
+TEST_P(OutsideTagsTest, Copies) { EXPECT_EQ(copy_outside(GetParam().input, GetParam().max), GetParam().output); }
+
+INSTANTIATE_TEST_SUITE_P(Markup, OutsideTagsTest, ::testing::ValuesIn(kOutsideCases), subtest::case_name());
+
+struct attr_case {
+  const char *name;
+  const char *tag;
+  const char *attr;
+  size_t cap;
+  int found;
+  std::string value;
+};
+
+const char kParagraph[] = "<p begin=\"00:00:01.000\" end='2s'>";
+
+const attr_case kAttrCases[] = {
+    {"double_quoted", kParagraph, "begin", 64, 1, "00:00:01.000"},
+    {"single_quoted", kParagraph, "end", 64, 1, "2s"},
+    {"cut_at_capacity", kParagraph, "begin", 5, 1, "00:0"},
+    {"capacity_one", kParagraph, "begin", 1, 1, ""},
+    {"missing", kParagraph, "dur", 64, 0, "untouched"},
+    {"empty_value", "<p begin=\"\">", "begin", 64, 1, ""},
+    {"case_insensitive", "<p BEGIN=\"1s\">", "begin", 64, 1, "1s"},
+    {"inside_longer_name", "<p xbegin=\"5s\" begin=\"1s\">", "begin", 64, 1, "5s"},
+    {"inside_other_value", "<p title='begin=\"9s\"' begin=\"1s\">", "begin", 64, 1, "9s"},
+    {"double_wins_over_earlier_single", "<p begin='1s' x begin=\"2s\">", "begin", 64, 1, "2s"},
+    {"unclosed_runs_to_end", "<p begin=\"1s", "begin", 64, 1, "1s"},
+    {"space_around_equals_not_found", "<p begin = \"1s\">", "begin", 64, 0, "untouched"},
+    {"value_not_decoded", "<p begin=\"&amp;\">", "begin", 64, 1, "&amp;"},
+    {"other_quote_inside", "<p t=\"it's\">", "t", 64, 1, "it's"},
+};
+
+class AttrTest : public ::testing::TestWithParam<attr_case> {};
+
+TEST_P(AttrTest, Reads) {
+  const attr_case &c = GetParam();
+  char out[600] = "untouched";
+  EXPECT_EQ(xml_get_attr(c.tag, c.attr, out, c.cap), c.found);
+  EXPECT_EQ(std::string(out), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Markup, AttrTest, ::testing::ValuesIn(kAttrCases), subtest::case_name());
+
+TEST(Markup, AttrLongValueIn512Buffer) {
+  std::string tag = "<d p=\"" + std::string(600, '7') + "\">";
+  char out[512];
+  EXPECT_EQ(xml_get_attr(tag.c_str(), "p", out, sizeof out), 1);
+  EXPECT_EQ(std::string(out), std::string(511, '7'));
+}
+
+}  // namespace
