@@ -1,0 +1,53 @@
+// The result document.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+TEST(Json, SrtCueExactly) {
+  ASSERT_EQ(subtest::parse("1\n00:00:01,000 --> 00:00:03,500\nHello\nworld\n"), SUB_OK);
+  EXPECT_STREQ(sub_result_json(), R"({"format":"srt","cues":[{"start":1000,"end":3500,"lines":["Hello","world"]}]})");
+}
+
+TEST(Json, EscapesAndUnicode) {
+  ASSERT_EQ(subtest::parse("00:00:01,000 --> 00:00:02,000\nsay \"hi\" \\ \x01 tab\there / 字幕\n"), SUB_OK);
+  EXPECT_STREQ(sub_result_json(),
+               "{\"format\":\"srt\",\"cues\":[{\"start\":1000,\"end\":2000,\"lines\":"
+               "[\"say \\\"hi\\\" \\\\ \\u0001 tab\\there / 字幕\"]}]}");
+}
+
+TEST(Json, NoDocumentBeforeAParseOrAfterAFailure) {
+  sub_clear();
+  EXPECT_STREQ(sub_result_json(), "{}");
+  ASSERT_EQ(subtest::parse("00:00:01,000 --> 00:00:02,000\nx\n"), SUB_OK);
+  EXPECT_STRNE(sub_result_json(), "{}");
+  EXPECT_EQ(subtest::parse("nothing", SUB_FORMAT_SRT), SUB_ERR_NO_CUES);
+  EXPECT_STREQ(sub_result_json(), "{}");
+}
+
+// A few stray bytes pass the decoder as UTF-8; the document writes each
+// invalid sequence as U+FFFD while the accessors keep the stored bytes.
+TEST(Json, InvalidUtf8LineIsRepairedNotDropped) {
+  ASSERT_EQ(subtest::parse("00:00:01,000 --> 00:00:02,000\nbad \xFF byte, cut \xE2\x82 and \xC3\xA9\n"), SUB_OK);
+  EXPECT_STREQ(sub_cue_line(0, 0), "bad \xFF byte, cut \xE2\x82 and \xC3\xA9");
+  EXPECT_STREQ(sub_result_json(),
+               "{\"format\":\"srt\",\"cues\":[{\"start\":1000,\"end\":2000,\"lines\":"
+               "[\"bad \xEF\xBF\xBD byte, cut \xEF\xBF\xBD and \xC3\xA9\"]}]}");
+}
+
+TEST(Json, ManyCuesFormOneArray) {
+  std::string text;
+  const int n = 10000;
+  for (int i = 0; i < n; i++) text += "00:00:01,000 --> 00:00:02,000\nline " + std::to_string(i) + "\n\n";
+  ASSERT_EQ(subtest::parse(text, SUB_FORMAT_SRT), SUB_OK);
+  std::string expected = R"({"format":"srt","cues":[)";
+  for (int i = 0; i < n; i++)
+    expected += std::string(i ? "," : "") + R"({"start":1000,"end":2000,"lines":["line )" + std::to_string(i) + "\"]}";
+  expected += "]}";
+  EXPECT_EQ(sub_result_json(), expected);
+}
+
+}  // namespace
