@@ -1,14 +1,344 @@
-// TTML/DFXP: not read yet; the registry entry reports the format's failure so
-// that the driver's retries and fallback order see it like any other parser.
-#include <cstddef>
+// TTML/DFXP (.ttml, .dfxp): an XML document whose p elements are the cues,
+// timed by begin, end and dur attributes (clock times or offset times).
+//
+//     <tt xmlns="http://www.w3.org/ns/ttml" ttp:tickRate="10000"><body><div>
+//       <p begin="00:00:01.000" end="00:00:02.500">Hello <span>world</span></p>
+//     </div></body></tt>
+//
+// This is a scan, not an XML parser: elements are found by name (tt, body,
+// div, p; a namespace prefix is not understood), inline markup is dropped,
+// and the begin of enclosing divs is added to paragraph times that lie
+// before it. Tick and frame units use the ttp: parameters met so far.
+#include "sub_parsers_rich/ttml.h"
+
+#include <cstring>
 
 #include "sub.h"
 #include "sub_api/registry.h"
+#include "sub_parsers_rich/xml_attr.h"
+#include "sub_util/markup.h"
+#include "sub_util/numbers.h"
 #include "sub_util/state.h"
+#include "sub_util/strings.h"
+#include "sub_util/timestamp.h"
 
-int sub_parse_ttml(const char *, size_t) {
-  sub_set_error("no TTML cues");
-  return SUB_ERR_NO_CUES;
+unsigned char g_tt_warn_tick = 0;
+unsigned char g_tt_warn_frame = 0;
+
+namespace {
+
+constexpr size_t kParagraphTagMax = 511;
+constexpr size_t kTagMax = 1023;
+constexpr size_t kValueSize = 64;
+constexpr size_t kTextMax = 65535;
+constexpr int kMaxDivDepth = 8;
+// Times are stored as signed 32-bit milliseconds; anything larger is unusable.
+constexpr int64_t kMaxMs = 2147483647;
+
+double default_rate_with_warning(unsigned char *warned, const char *message, double rate) {
+  if (!*warned) {
+    sub_warn("%s", message);
+    *warned = 1;
+  }
+  return rate;
+}
+
+// Frames per second for f terms; false when the document's rate is unusable.
+bool frames_per_second(const ttml_timing *t, double *fps) {
+  double rate = t->has_frame_rate ? t->frame_rate
+                                  : default_rate_with_warning(&g_tt_warn_frame,
+                                                              "ttml: ttp:frameRate missing, defaulting to 25", 25.0);
+  if (!(rate > 0)) return false;
+  *fps = rate * t->frame_rate_multiplier;
+  return true;
+}
+
+bool ticks_per_second(const ttml_timing *t, double *tps) {
+  double rate = t->has_tick_rate ? t->tick_rate
+                                 : default_rate_with_warning(
+                                       &g_tt_warn_tick, "ttml: ttp:tickRate missing, defaulting to 10000", 10000.0);
+  if (!(rate > 0)) return false;
+  *tps = rate;
+  return true;
+}
+
+// Truncates a term toward zero; false when it is NaN, infinite or beyond
+// the signed 64-bit range.
+bool term_to_ms(double ms, int64_t *out) {
+  if (!(ms >= -9223372036854775808.0 && ms < 9223372036854775808.0)) return false;
+  *out = static_cast<int64_t>(ms);
+  return true;
+}
+
+// Reads one term at *p into milliseconds and moves *p past it. *last is set
+// when the term ends the text.
+bool read_term(const char **p, bool first, const ttml_timing *t, double *ms, bool *last) {
+  char *after = nullptr;
+  double n = sub_strtod(*p, &after);
+  if (after == *p) return false;
+  const char *u = after;
+  switch (*u) {
+    case '\0':
+      *ms = first ? n * 1000.0 : n;  // a bare number: seconds, or after a unit ms
+      *p = u;
+      break;
+    case 'h':
+      if (u[1] && !sub_is_digit(static_cast<unsigned char>(u[1]))) return false;
+      *ms = n * 3600000.0;
+      *p = u + 1;
+      break;
+    case 'm':
+      if (u[1] == 's') {
+        *ms = n;
+        *p = u + 2;
+      } else {
+        *ms = n * 60000.0;
+        *p = u + 1;
+      }
+      break;
+    case 's':
+      if (u[1]) return false;
+      *ms = n * 1000.0;
+      *p = u + 1;
+      break;
+    case 'f': {
+      double fps = 0;
+      if (u[1] || !frames_per_second(t, &fps)) return false;
+      *ms = n / fps * 1000.0;
+      *p = u + 1;
+      break;
+    }
+    case 't': {
+      double tps = 0;
+      if (u[1] || !ticks_per_second(t, &tps)) return false;
+      *ms = n / tps * 1000.0;
+      *p = u + 1;
+      break;
+    }
+    default: return false;
+  }
+  *last = (**p == '\0');
+  return true;
+}
+
+}  // namespace
+
+int64_t ttml_offset_ms(const char *s, const ttml_timing *timing) {
+  if (!s || !*s || !timing) return -1;
+  int64_t total = 0;
+  const char *p = s;
+  for (bool first = true;; first = false) {
+    double ms = 0;
+    bool last = false;
+    int64_t term = 0;
+    if (!read_term(&p, first, timing, &ms, &last) || !term_to_ms(ms, &term) ||
+        __builtin_add_overflow(total, term, &total))
+      return -1;
+    if (last) break;
+  }
+  return total > kMaxMs ? -1 : total;
+}
+
+namespace {
+
+enum class element { tt, body, div, div_end, p };
+
+struct element_name {
+  const char *text;
+  size_t len;
+  element kind;
+};
+
+constexpr element_name kElementNames[] = {
+    {"<tt", 3, element::tt},        {"<body", 5, element::body}, {"<div", 4, element::div},
+    {"</div", 5, element::div_end}, {"<p", 2, element::p},
+};
+
+bool ends_element_name(char c) { return c == '>' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool ieq_n(const char *a, const char *b, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    if (sub_ascii_lower(static_cast<unsigned char>(a[i])) != sub_ascii_lower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Clock time first, then offset time; negative when neither reads.
+int64_t attr_time(const char *value, const ttml_timing *t) {
+  int clock = sub_parse_hms_ms(value, 0);
+  return clock >= 0 ? clock : ttml_offset_ms(value, t);
+}
+
+void copy_tag(const char *from, const char *gt, size_t max, char *out) {
+  size_t n = static_cast<size_t>(gt - from) + 1;
+  if (n > max) n = max;
+  memcpy(out, from, n);
+  out[n] = '\0';
+}
+
+void read_value(const char *tag, const char *name, char (&value)[kValueSize]) {
+  value[0] = '\0';
+  xml_get_attr(tag, name, value, kValueSize);
+}
+
+// "1000 1001": a numerator and, when anything follows it, a denominator.
+void read_frame_rate_multiplier(const char *value, ttml_timing *t) {
+  char *rest = nullptr;
+  double numerator = sub_strtod(value, &rest);
+  if (*rest == '\0') {
+    t->frame_rate_multiplier = numerator;
+    return;
+  }
+  double denominator = sub_atof(rest);
+  if (denominator != 0) t->frame_rate_multiplier = numerator / denominator;
+}
+
+class ttml_scan {
+ public:
+  ttml_scan(const char *text, const char *end) : cursor_(text), end_(end), close_p_("</p>", 4, end) {}
+
+  void run() {
+    while (const element_name *name = next_element()) {
+      const char *at = cursor_;
+      if (name->kind != element::div_end && !ends_element_name(at[name->len])) {
+        cursor_ = at + 1;
+        continue;
+      }
+      if (!(name->kind == element::p ? read_paragraph(at) : read_tag(at, name->kind))) return;
+    }
+  }
+
+ private:
+  // Moves the cursor to the next of the five names and returns it, or null.
+  // The names all begin with '<' and differ in what follows, so the earliest
+  // occurrence of any of them is the first '<' that starts one.
+  const element_name *next_element() {
+    for (const char *p = cursor_; p < end_; p++) {
+      p = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end_ - p)));
+      if (!p) break;
+      for (const element_name &name : kElementNames) {
+        if (static_cast<size_t>(end_ - p) >= name.len && ieq_n(p, name.text, name.len)) {
+          cursor_ = p;
+          return &name;
+        }
+      }
+    }
+    cursor_ = end_;
+    return nullptr;
+  }
+
+  const char *find_gt(const char *from) const {
+    return static_cast<const char *>(memchr(from, '>', static_cast<size_t>(end_ - from)));
+  }
+
+  void read_timing(const char *tag) {
+    char value[kValueSize];
+    if (xml_get_attr(tag, "ttp:tickRate", value, kValueSize)) {
+      timing_.tick_rate = sub_atof(value);
+      timing_.has_tick_rate = 1;
+    }
+    if (xml_get_attr(tag, "ttp:frameRate", value, kValueSize)) {
+      timing_.frame_rate = sub_atof(value);
+      timing_.has_frame_rate = 1;
+      if (xml_get_attr(tag, "ttp:frameRateMultiplier", value, kValueSize)) read_frame_rate_multiplier(value, &timing_);
+    }
+  }
+
+  void open_div(const char *tag) {
+    char begin[kValueSize], container[kValueSize];
+    read_value(tag, "begin", begin);
+    read_value(tag, "timeContainer", container);
+    if (depth_ == kMaxDivDepth) return;
+    if (!begin[0]) {
+      offsets_[depth_++] = 0;
+    } else if (!container[0] || sub_str_ieq(container, "par")) {
+      int64_t t = attr_time(begin, &timing_);
+      offsets_[depth_++] = t > 0 ? t : 0;
+    } else {
+      sub_warn("ttml: timeContainer=\"%s\" unsupported, div begin ignored", container);
+    }
+  }
+
+  bool read_tag(const char *at, element kind) {
+    const char *gt = find_gt(at);
+    if (!gt) return false;
+    char tag[kTagMax + 1];
+    copy_tag(at, gt, kTagMax, tag);
+    read_timing(tag);
+    if (kind == element::div) open_div(tag);
+    if (kind == element::div_end && depth_ > 0) depth_--;
+    cursor_ = gt + 1;
+    return true;
+  }
+
+  int64_t div_offset() const {
+    int64_t sum = 0;
+    for (int i = 0; i < depth_; i++) sum += offsets_[i];
+    return sum;
+  }
+
+  // A time before the enclosing divs' offset is taken as relative to it.
+  static int64_t shift(int64_t t, int64_t offset) { return (offset > 0 && t < offset) ? t + offset : t; }
+
+  bool read_paragraph(const char *at) {
+    const char *gt = find_gt(at);
+    if (!gt) return false;
+    char tag[kParagraphTagMax + 1];
+    copy_tag(at, gt, kParagraphTagMax, tag);
+    char begin[kValueSize], end[kValueSize], dur[kValueSize];
+    read_value(tag, "begin", begin);
+    read_value(tag, "end", end);
+    read_value(tag, "dur", dur);
+    const char *close = close_p_.find(gt);
+    if (!close) {
+      cursor_ = gt + 1;
+      return true;
+    }
+    sub_copy_text_outside_tags(gt + 1, close, text_, kTextMax);
+    sub_html_decode_inplace(text_);
+    sub_trim_inplace(text_);
+
+    int64_t offset = div_offset();
+    int64_t b = begin[0] ? attr_time(begin, &timing_) : -1;
+    int64_t e = end[0] ? attr_time(end, &timing_) : -1;
+    int64_t start = b < 0 ? 0 : shift(b, offset);
+    int64_t stop = e < 0 ? -1 : shift(e, offset);
+    if (stop < 0 && dur[0]) {
+      int64_t d = ttml_offset_ms(dur, &timing_);
+      if (d >= 0) stop = start + d;
+    }
+    // A span past the 32-bit range cannot be stored and is dropped.
+    if (start < stop && stop <= kMaxMs && text_[0]) {
+      int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(stop));
+      if (index >= 0) sub_cue_add_line(index, text_);
+    }
+    cursor_ = close + 4;
+    return true;
+  }
+
+  const char *cursor_;
+  const char *end_;
+  sub_forward_finder close_p_;
+  ttml_timing timing_{0, 0.0, 0, 0.0, 1.0};
+  int64_t offsets_[kMaxDivDepth] = {};
+  int depth_ = 0;
+  char text_[kTextMax + 1];
+};
+
+}  // namespace
+
+int sub_parse_ttml(const char *text, size_t) {
+  g_tt_warn_tick = 0;
+  g_tt_warn_frame = 0;
+  // Every search of the scan ends at the first NUL, as a C string would.
+  ttml_scan scan(text, text + strlen(text));
+  scan.run();
+  if (g_sub.cue_count == 0) {
+    sub_set_error("no TTML cues");
+    return SUB_ERR_NO_CUES;
+  }
+  g_sub.detected_format = SUB_FORMAT_TTML;
+  return SUB_OK;
 }
 
 extern const sub_format_desc sub_format_ttml = {

@@ -1,35 +1,71 @@
 // Attribute lookup by pattern: no markup parsing, no white space around '='.
+//
+// The pattern is the name, '=' and a quote, found case-insensitively as a
+// plain substring of the tag. Rather than compare the pattern at every byte
+// of the tag, the lookup visits only the '=' signs (a tag has a handful) and
+// checks the name before and the quote after each: for a name without '='
+// the first such position is the first occurrence of the pattern.
 #include "sub_parsers_rich/xml_attr.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "sub_util/strings.h"
 
 namespace {
 
-// Searches tag for name followed by '=' and quote; returns the byte after it.
-const char *find_value(const char *tag, const char *name, char quote) {
-  char pattern[64];
-  snprintf(pattern, sizeof pattern, "%s=%c", name, quote);
-  const char *hit = sub_str_casestr(tag, pattern);
-  if (!hit) return nullptr;
-  // The pattern may have been cut at 63 bytes; what was searched is what it
-  // holds.
-  size_t len = 0;
-  while (pattern[len]) len++;
-  return hit + len;
+// The longest name a 64-byte pattern buffer holds with '=', quote and NUL.
+constexpr size_t kMaxNameLen = 61;
+
+bool name_ends_at(const char *tag, const char *eq, const char *name, size_t len) {
+  if (static_cast<size_t>(eq - tag) < len) return false;
+  const char *p = eq - len;
+  for (size_t i = 0; i < len; i++)
+    if (sub_ascii_lower(static_cast<unsigned char>(p[i])) != sub_ascii_lower(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+// The byte after the first double-quoted pattern, else after the first
+// single-quoted one; the quote found goes to *quote.
+const char *find_value_by_equals(const char *tag, const char *name, size_t len, char *quote) {
+  const char *single = nullptr;
+  for (const char *eq = strchr(tag, '='); eq; eq = strchr(eq + 1, '=')) {
+    if (eq[1] != '"' && eq[1] != '\'') continue;
+    if (!name_ends_at(tag, eq, name, len)) continue;
+    if (eq[1] == '"') {
+      *quote = '"';
+      return eq + 2;
+    }
+    if (!single) single = eq + 2;
+  }
+  *quote = '\'';
+  return single;
+}
+
+// The general form, for names the fast form cannot take: the pattern as the
+// 64-byte buffer holds it (cut when the name is too long), searched as text.
+const char *find_value_by_pattern(const char *tag, const char *name, char *quote) {
+  for (char q : {'"', '\''}) {
+    char pattern[64];
+    snprintf(pattern, sizeof pattern, "%s=%c", name, q);
+    const char *hit = sub_str_casestr(tag, pattern);
+    if (hit) {
+      *quote = q;
+      return hit + strlen(pattern);
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 int xml_get_attr(const char *tag, const char *name, char *out, size_t cap) {
   if (!tag || !name || !out || cap == 0) return 0;
+  size_t len = strlen(name);
   char quote = '"';
-  const char *value = find_value(tag, name, quote);
-  if (!value) {
-    quote = '\'';
-    value = find_value(tag, name, quote);
-  }
+  const char *value = (len <= kMaxNameLen && !strchr(name, '=')) ? find_value_by_equals(tag, name, len, &quote)
+                                                                  : find_value_by_pattern(tag, name, &quote);
   if (!value) return 0;
   size_t n = 0;
   while (n + 1 < cap && value[n] && value[n] != quote) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sub_util/strings.h"
+
 namespace {
 
 struct named_ref {
@@ -120,4 +122,33 @@ size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out,
   }
   out[n] = '\0';
   return n;
+}
+
+const char *sub_find_ci(const char *begin, const char *end, const char *needle, size_t n) {
+  if (n == 0 || begin >= end || static_cast<size_t>(end - begin) < n) return nullptr;
+  const unsigned char first = static_cast<unsigned char>(needle[0]);
+  const unsigned char first_lower = sub_ascii_lower(first);
+  const unsigned char first_upper = (first_lower >= 'a' && first_lower <= 'z') ? first_lower - 0x20 : first_lower;
+  const char *last = end - n;  // the last position a match may start at
+  for (const char *p = begin; p <= last; p++) {
+    if (first_lower == first_upper) {
+      p = static_cast<const char *>(memchr(p, first, static_cast<size_t>(last - p) + 1));
+      if (!p) return nullptr;
+    } else if (static_cast<unsigned char>(*p) != first_lower && static_cast<unsigned char>(*p) != first_upper) {
+      continue;
+    }
+    size_t i = 1;
+    while (i < n &&
+           sub_ascii_lower(static_cast<unsigned char>(p[i])) == sub_ascii_lower(static_cast<unsigned char>(needle[i])))
+      i++;
+    if (i == n) return p;
+  }
+  return nullptr;
+}
+
+const char *sub_forward_finder::find(const char *from) {
+  if (searched_from_ && from >= searched_from_ && (!found_ || found_ >= from)) return found_;
+  searched_from_ = from;
+  found_ = sub_find_ci(from, end_, needle_, n_);
+  return found_;
 }

@@ -16,3 +16,25 @@ void sub_html_decode_inplace(char *s);
 // dropped as well. At most max bytes are copied and a NUL is written after
 // them (out holds max + 1). Returns the number of bytes copied.
 size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max);
+
+// First ASCII case-insensitive occurrence of needle (n bytes, n >= 1) that
+// lies wholly inside [begin, end), or null.
+const char *sub_find_ci(const char *begin, const char *end, const char *needle, size_t n);
+
+// Finds a fixed needle again and again from a position that only moves
+// forward. The answer of the last search is kept while it still lies at or
+// after the position asked for, so a document searched from many positions
+// costs one pass, also when the needle never occurs again.
+class sub_forward_finder {
+ public:
+  sub_forward_finder(const char *needle, size_t n, const char *end) : needle_(needle), n_(n), end_(end) {}
+  // The first occurrence at or after from, or null.
+  const char *find(const char *from);
+
+ private:
+  const char *needle_;
+  size_t n_;
+  const char *end_;
+  const char *searched_from_ = nullptr;  // null until the first search
+  const char *found_ = nullptr;
+};

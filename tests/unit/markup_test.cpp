@@ -126,6 +126,12 @@ const attr_case kAttrCases[] = {
     {"space_around_equals_not_found", "<p begin = \"1s\">", "begin", 64, 0, "untouched"},
     {"value_not_decoded", "<p begin=\"&amp;\">", "begin", 64, 1, "&amp;"},
     {"other_quote_inside", "<p t=\"it's\">", "t", 64, 1, "it's"},
+    {"name_at_tag_start", "begin=\"1s\"", "begin", 64, 1, "1s"},
+    {"name_longer_than_text_before", "n=\"1s\"", "begin", 64, 0, "untouched"},
+    {"name_with_equals", "<p a=b=\"1s\">", "a=b", 64, 1, "1s"},
+    {"overlong_name_cut_in_pattern",
+     "<p aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa=\"1\">",
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 64, 1, "aaaaaaaaa="},
 };
 
 class AttrTest : public ::testing::TestWithParam<attr_case> {};
@@ -144,6 +150,23 @@ TEST(Markup, AttrLongValueIn512Buffer) {
   char out[512];
   EXPECT_EQ(xml_get_attr(tag.c_str(), "p", out, sizeof out), 1);
   EXPECT_EQ(std::string(out), std::string(511, '7'));
+}
+
+TEST(Markup, FindCaseInsensitiveInsideRange) {
+  const std::string s = "ab</P>cd</p>";
+  const char *b = s.data(), *e = s.data() + s.size();
+  EXPECT_EQ(sub_find_ci(b, e, "</p>", 4), b + 2);
+  EXPECT_EQ(sub_find_ci(b + 3, e, "</p>", 4), b + 8);
+  EXPECT_EQ(sub_find_ci(b + 3, e - 1, "</p>", 4), nullptr);  // would run past the range
+  EXPECT_EQ(sub_find_ci(b, e, "CD", 2), b + 6);
+  EXPECT_EQ(sub_find_ci(b, b, "a", 1), nullptr);
+}
+
+TEST(Markup, ForwardFinderMatchesFreshSearches) {
+  const std::string s = "x</text>yy</TEXT>z";
+  const char *b = s.data(), *e = s.data() + s.size();
+  sub_forward_finder finder("</text>", 7, e);
+  for (const char *from = b; from <= e; from++) EXPECT_EQ(finder.find(from), sub_find_ci(from, e, "</text>", 7));
 }
 
 }  // namespace

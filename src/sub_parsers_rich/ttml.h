@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The timing parameters in force while a TTML document is read: set from
+// the tt, body and div start tags as they are met, never undone.
+struct ttml_timing {
+  int has_tick_rate;
+  double tick_rate;  // ticks per second
+  int has_frame_rate;
+  double frame_rate;  // frames per second
+  double frame_rate_multiplier;
+};
+
+// Set once the default tick rate (respectively frame rate) was used in the
+// current parse and its warning raised; cleared when a TTML parse starts.
+extern unsigned char g_tt_warn_tick;
+extern unsigned char g_tt_warn_frame;
+
+// Reads an offset time ("1.5s", "2m30s", "500ms", "90", "25f", "10000t") in
+// milliseconds, or -1 when the text is no readable offset time. Each term is
+// truncated toward zero on its own. A term that is not finite, or a total
+// beyond 2147483647 ms, is unreadable as well.
+int64_t ttml_offset_ms(const char *s, const ttml_timing *timing);
+
+// TTML/DFXP: one cue per p element with a usable span and text. SUB_OK with
+// the format id stored, or SUB_ERR_NO_CUES with "no TTML cues".
+int sub_parse_ttml(const char *text, size_t text_len);

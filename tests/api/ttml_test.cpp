@@ -1,0 +1,164 @@
+// TTML/DFXP through the public interface.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_support.h"
+
+using subtest::cue;
+using subtest::cues;
+using subtest::parse;
+using subtest::warnings;
+
+namespace {
+
+const std::string kTickWarning = "ttml: ttp:tickRate missing, defaulting to 10000";
+const std::string kFrameWarning = "ttml: ttp:frameRate missing, defaulting to 25";
+
+struct ttml_case {
+  const char *name;
+  std::string body;  // placed inside <tt ...><body> ... </body></tt>
+  std::vector<cue> expected;
+  std::vector<std::string> warnings = {};
+  std::string tt_attrs = "";
+};
+
+std::string document(const ttml_case &c) {
+  return "<?xml version=\"1.0\"?>\n<tt xmlns=\"http://www.w3.org/ns/ttml\"" + c.tt_attrs + ">\n<body>\n" + c.body +
+         "\n</body>\n</tt>\n";
+}
+
+const ttml_case kCases[] = {
+    {"clock_times", "<p begin=\"00:00:01.000\" end=\"00:00:02.500\">Hi</p>", {{1000, 2500, {"Hi"}}}},
+    {"begin_and_dur", "<p begin=\"1s\" dur=\"2s\">x</p>", {{1000, 3000, {"x"}}}},
+    {"unreadable_end_lets_dur_decide", "<p begin=\"1s\" end=\"x\" dur=\"2s\">x</p>", {{1000, 3000, {"x"}}}},
+    {"clock_dur_unreadable", "<p begin=\"1s\" dur=\"00:00:02\">x</p>", {}},
+    {"only_end", "<p end=\"2s\">x</p>", {{0, 2000, {"x"}}}},
+    {"end_before_begin", "<p begin=\"2s\" end=\"1s\">x</p>", {}},
+    {"blank_text", "<p begin=\"1s\" end=\"2s\"> \t </p><p begin=\"1s\" end=\"2s\"><span/><br/></p>", {}},
+    {"frames_field_ignored", "<p begin=\"00:00:01:12\" end=\"00:00:02\">x</p>", {{1000, 2000, {"x"}}}},
+    {"single_quotes", "<p begin='1s' end='2s'>x</p>", {{1000, 2000, {"x"}}}},
+    {"br_and_span_dropped",
+     "<p begin=\"1s\" end=\"2s\">a<br/>b <span tts:color=\"red\">c</span></p>",
+     {{1000, 2000, {"ab c"}}}},
+    {"entities", "<p begin=\"1s\" end=\"2s\">a &amp; b &lt;3</p>", {{1000, 2000, {"a & b <3"}}}},
+    {"source_line_break_stays_in_line", "<p begin=\"1s\" end=\"2s\">one\n  two</p>", {{1000, 2000, {"one\n  two"}}}},
+    {"upper_case_names", "<P BEGIN=\"1s\" END=\"2s\">x</P>", {{1000, 2000, {"x"}}}},
+    {"not_elements",
+     "<pre begin=\"1s\" end=\"2s\">a</pre><p/><ttml ttp:tickRate=\"0\"/><p begin=\"10t\" end=\"20000t\">b</p>",
+     {{1, 2000, {"b"}}},
+     {kTickWarning}},
+    {"inner_p_is_text_of_outer",
+     "<p begin=\"1s\" end=\"2s\">a <p begin=\"3s\" end=\"4s\">b</p>",
+     {{1000, 2000, {"a b"}}}},
+    {"no_close_anywhere", "<p begin=\"1s\" end=\"2s\">a <p begin=\"3s\" end=\"4s\">b", {}},
+    {"cues_in_document_order",
+     "<p begin=\"5s\" end=\"6s\">late</p><p begin=\"1s\" end=\"2s\">early</p>",
+     {{5000, 6000, {"late"}}, {1000, 2000, {"early"}}}},
+    {"frames_default_warns_once",
+     "<p begin=\"25f\" end=\"50f\">a</p><p begin=\"75f\" end=\"100f\">b</p>",
+     {{1000, 2000, {"a"}}, {3000, 4000, {"b"}}},
+     {kFrameWarning}},
+    {"ticks_default_warns_once",
+     "<p begin=\"10000t\" end=\"20000t\">a</p><p begin=\"30000t\" dur=\"1t\">b</p>",
+     {{1000, 2000, {"a"}}},
+     {kTickWarning}},
+    {"frame_rate_multiplier",
+     "<p begin=\"30f\" end=\"60f\">x</p>",
+     {{1001, 2002, {"x"}}},
+     {},
+     " ttp:frameRate=\"30\" ttp:frameRateMultiplier=\"1000 1001\""},
+    {"multiplier_without_rate_ignored",
+     "<p begin=\"25f\" end=\"50f\">x</p>",
+     {{1000, 2000, {"x"}}},
+     {kFrameWarning},
+     " ttp:frameRateMultiplier=\"1 2\""},
+    {"tick_rate_zero_unreadable_no_warning",
+     "<p begin=\"1t\" end=\"2s\">x</p>",
+     {{0, 2000, {"x"}}},
+     {},
+     " ttp:tickRate=\"0\""},
+    {"tick_rate", "<p begin=\"60t\" end=\"120t\">x</p>", {{1000, 2000, {"x"}}}, {}, " ttp:tickRate=\"60\""},
+    {"div_offset",
+     "<div begin=\"10s\"><p begin=\"1s\" end=\"2s\">a</p><p begin=\"12s\" end=\"13s\">b</p>"
+     "<p begin=\"5s\" end=\"12s\">c</p><p begin=\"1s\" dur=\"2s\">d</p></div><p begin=\"1s\" end=\"2s\">e</p>",
+     {{11000, 12000, {"a"}}, {12000, 13000, {"b"}}, {11000, 13000, {"d"}}, {1000, 2000, {"e"}}}},
+    {"nested_div_offsets",
+     "<div begin=\"10s\"><div begin=\"5s\"><p begin=\"1s\" end=\"2s\">a</p></div></div>",
+     {{16000, 17000, {"a"}}}},
+    {"unsupported_time_container",
+     "<div begin=\"10s\"><div timeContainer=\"seq\" begin=\"5s\"><p begin=\"1s\" end=\"2s\">a</p></div>"
+     "<p begin=\"1s\" end=\"2s\">b</p></div>",
+     {{11000, 12000, {"a"}}, {1000, 2000, {"b"}}},
+     {"ttml: timeContainer=\"seq\" unsupported, div begin ignored"}},
+    {"par_time_container",
+     "<div timeContainer=\"PAR\" begin=\"10s\"><p begin=\"1s\" end=\"2s\">a</p></div>",
+     {{11000, 12000, {"a"}}}},
+    {"tt_begin_not_an_offset", "<p begin=\"1s\" end=\"2s\">a</p>", {{1000, 2000, {"a"}}}, {}, " begin=\"10s\""},
+    {"ninth_div_level_records_nothing",
+     "<div begin=\"1s\"><div><div><div><div><div><div><div begin=\"2s\"><div begin=\"100s\">"
+     "<p begin=\"0.5s\" end=\"0.6s\">a</p></div><p begin=\"0.5s\" end=\"0.6s\">b</p>",
+     {{3500, 3600, {"a"}}, {1500, 1600, {"b"}}}},
+    {"close_div_without_open",
+     "</div></div><div begin=\"2s\"><p begin=\"1s\" end=\"1.5s\">a</p>",
+     {{3000, 3500, {"a"}}}},
+    {"nan_and_infinity_unreadable",
+     "<p begin=\"nans\" end=\"2s\">a</p><p begin=\"1s\" end=\"infs\">b</p><p begin=\"1s\" dur=\"1e400s\">c</p>",
+     {{0, 2000, {"a"}}}},
+    {"beyond_32_bits_unusable",
+     "<p begin=\"1s\" end=\"2147483.648s\">a</p><p begin=\"1s\" end=\"2147483.647s\">b</p>"
+     "<p begin=\"2147483s\" dur=\"1s\">c</p>",
+     {{1000, 2147483647, {"b"}}}},
+    {"offset_pushes_span_past_32_bits",
+     "<div begin=\"2147483s\"><p begin=\"1s\" end=\"2s\">a</p><p begin=\"1s\" end=\"0.5s\">b</p></div>",
+     {}},
+    {"prefixed_elements_unknown", "<tt:p begin=\"1s\" end=\"2s\">a</tt:p>", {}},
+};
+
+class TtmlCases : public ::testing::TestWithParam<ttml_case> {};
+
+TEST_P(TtmlCases, Parses) {
+  const ttml_case &c = GetParam();
+  int rc = parse(document(c), SUB_FORMAT_TTML);
+  EXPECT_EQ(cues(), c.expected);
+  EXPECT_EQ(warnings(), c.warnings);
+  if (c.expected.empty()) {
+    EXPECT_EQ(rc, SUB_ERR_NO_CUES);
+    EXPECT_STREQ(sub_last_error(), "no TTML cues");
+  } else {
+    EXPECT_EQ(rc, SUB_OK) << sub_last_error();
+    EXPECT_EQ(sub_detected_format(), SUB_FORMAT_TTML);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ttml, TtmlCases, ::testing::ValuesIn(kCases), subtest::case_name());
+
+TEST(Ttml, WarningsReturnWithEachParse) {
+  const std::string doc = "<tt><body><p begin=\"25f\" end=\"20000t\">x</p></body></tt>";
+  for (int i = 0; i < 2; i++) {
+    ASSERT_EQ(parse(doc, SUB_FORMAT_TTML), SUB_OK);
+    EXPECT_EQ(warnings(), (std::vector<std::string>{kFrameWarning, kTickWarning}));
+  }
+}
+
+TEST(Ttml, ElementWithoutCloseEndsScanKeepingCues) {
+  ASSERT_EQ(parse("<p begin=\"1s\" end=\"2s\">a</p><p begin=\"3s\" end=\"4s\"", SUB_FORMAT_TTML), SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a"}}}));
+  ASSERT_EQ(parse("<p begin=\"1s\" end=\"2s\">a</p><body", SUB_FORMAT_TTML), SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a"}}}));
+}
+
+TEST(Ttml, LongParagraphTextIsCut) {
+  std::string text(70000, 'x');
+  ASSERT_EQ(parse("<p begin=\"1s\" end=\"2s\">" + text + "</p>", SUB_FORMAT_TTML), SUB_OK);
+  ASSERT_EQ(sub_cue_line_count(0), 1);
+  EXPECT_EQ(std::string(sub_cue_line(0, 0)), std::string(65535, 'x'));
+}
+
+TEST(Ttml, NulEndsTheDocument) {
+  const std::string doc("<p begin=\"1s\" end=\"2s\">a</p>\0<p begin=\"3s\" end=\"4s\">b</p>", 56);
+  ASSERT_EQ(subtest::parse(doc, SUB_FORMAT_TTML), SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a"}}}));
+}
+
+}  // namespace

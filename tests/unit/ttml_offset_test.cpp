@@ -1,0 +1,93 @@
+// TTML offset times.
+#include <gtest/gtest.h>
+
+#include "sub_parsers_rich/ttml.h"
+#include "sub_util/state.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr ttml_timing kNoRates = {0, 0.0, 0, 0.0, 1.0};
+constexpr ttml_timing kNtsc = {1, 60.0, 1, 30.0, 1000.0 / 1001.0};
+constexpr ttml_timing kZeroRates = {1, 0.0, 1, 0.0, 1.0};
+
+struct offset_case {
+  const char *name;
+  const char *text;
+  ttml_timing timing;
+  int64_t ms;
+};
+
+const offset_case kCases[] = {
+    {"seconds_fraction", "1.5s", kNoRates, 1500},
+    {"bare_number_is_seconds", "90", kNoRates, 90000},
+    {"milliseconds", "500ms", kNoRates, 500},
+    {"minutes_then_seconds", "2m30s", kNoRates, 150000},
+    {"hours_then_minutes", "1h30m", kNoRates, 5400000},
+    {"bare_number_after_unit_is_ms", "1h30", kNoRates, 3600030},
+    {"fractional_hours", "1.5h", kNoRates, 5400000},
+    {"each_term_truncated", "1.9ms1.9ms", kNoRates, 2},
+    {"leading_blank_and_exponent", " 1e1s", kNoRates, 10000},
+    {"negative_stays_negative", "-5s", kNoRates, -5000},
+    {"space_before_unit", "5 s", kNoRates, -1},
+    {"space_between_terms", "1h 30m", kNoRates, -1},
+    {"text_after_seconds", "1sx", kNoRates, -1},
+    {"unknown_unit", "1x", kNoRates, -1},
+    {"colon", "1:30", kNoRates, -1},
+    {"empty", "", kNoRates, -1},
+    {"no_number", "s", kNoRates, -1},
+    {"unit_then_nothing_readable", "1mx", kNoRates, -1},
+    {"frames_default_rate", "25f", kNoRates, 1000},
+    {"ticks_default_rate", "10000t", kNoRates, 1000},
+    {"frames_with_multiplier", "30f", kNtsc, 1001},
+    {"ticks_with_rate", "90t", kNtsc, 1500},
+    {"zero_frame_rate", "1f", kZeroRates, -1},
+    {"zero_tick_rate", "1t", kZeroRates, -1},
+    {"frames_must_end_text", "25f1", kNoRates, -1},
+    {"nan", "nan", kNoRates, -1},
+    {"nan_seconds", "nans", kNoRates, -1},
+    {"infinite", "infs", kNoRates, -1},
+    {"overflowing_double", "1e400ms", kNoRates, -1},
+    {"last_32_bit_ms", "2147483.647s", kNoRates, 2147483647},
+    {"past_32_bits", "2147483.648s", kNoRates, -1},
+    {"term_past_64_bits", "1e19ms", kNoRates, -1},
+    {"sum_past_64_bits", "9e18ms9e18ms", kNoRates, -1},
+    {"huge_terms_cancelling", "1e18ms-1e18ms5", kNoRates, 5},
+};
+
+class OffsetTest : public ::testing::TestWithParam<offset_case> {};
+
+TEST_P(OffsetTest, Reads) {
+  const offset_case &c = GetParam();
+  EXPECT_EQ(ttml_offset_ms(c.text, &c.timing), c.ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ttml, OffsetTest, ::testing::ValuesIn(kCases), subtest::case_name());
+
+TEST(TtmlOffset, DefaultRateWarnsOnceWhileFlagIsSet) {
+  sub_state_reset();
+  g_tt_warn_tick = 0;
+  g_tt_warn_frame = 0;
+  EXPECT_EQ(ttml_offset_ms("20000t", &kNoRates), 2000);
+  EXPECT_EQ(ttml_offset_ms("20000t", &kNoRates), 2000);
+  EXPECT_EQ(g_tt_warn_tick, 1);
+  EXPECT_EQ(g_tt_warn_frame, 0);
+  EXPECT_EQ(ttml_offset_ms("50f", &kNoRates), 2000);
+  EXPECT_EQ(g_tt_warn_frame, 1);
+  ASSERT_EQ(g_sub.warning_count, 2);
+  EXPECT_STREQ(g_sub.warnings[0], "ttml: ttp:tickRate missing, defaulting to 10000");
+  EXPECT_STREQ(g_sub.warnings[1], "ttml: ttp:frameRate missing, defaulting to 25");
+  sub_state_reset();
+}
+
+TEST(TtmlOffset, RatesGivenRaiseNoWarning) {
+  sub_state_reset();
+  g_tt_warn_tick = 0;
+  g_tt_warn_frame = 0;
+  EXPECT_EQ(ttml_offset_ms("1f", &kZeroRates), -1);
+  EXPECT_EQ(ttml_offset_ms("60t", &kNtsc), 1000);
+  EXPECT_EQ(g_sub.warning_count, 0);
+  EXPECT_EQ(g_tt_warn_tick + g_tt_warn_frame, 0);
+}
+
+}  // namespace
