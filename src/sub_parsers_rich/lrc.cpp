@@ -1,14 +1,251 @@
-// LRC lyrics: not read yet; the registry entry reports the format's failure so
-// that the driver's retries and fallback order see it like any other parser.
-#include <cstddef>
+// LRC lyrics: every lyric line starts with one or more [mm:ss.xx] time tags;
+// metadata tags such as [ar:...] or [offset:...] stand on lines of their own.
+//
+//     [ti:Song]
+//     [offset:-250]
+//     [00:12.34][01:02.50]Hello
+//
+// Each time tag gives the line's text one entry; all entries are shifted by
+// the offset (milliseconds, positive is earlier), sorted, and each distinct
+// time becomes a cue lasting until the next entry, or 3000 ms after the last.
+// An entry followed by a second entry of the same time also lasts 3000 ms.
+#include "sub_parsers_rich/lrc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "sub.h"
 #include "sub_api/registry.h"
+#include "sub_util/lines.h"
+#include "sub_util/numbers.h"
 #include "sub_util/state.h"
+#include "sub_util/strings.h"
 
-int sub_parse_lrc(const char *, size_t) {
-  sub_set_error("no LRC lyrics");
-  return SUB_ERR_NO_CUES;
+namespace {
+
+constexpr int kMaxTimesPerLine = 16;
+constexpr size_t kTagBufferSize = 128;
+constexpr size_t kKeyMaxLen = 31;
+constexpr int32_t kTailMs = 3000;
+
+struct entry_array {
+  lrc_entry *items = nullptr;
+  size_t count = 0;
+  size_t cap = 0;
+  bool grow_failed = false;
+  ~entry_array() { free(items); }
+
+  bool push(const lrc_entry &e) {
+    if (count == cap) {
+      size_t bigger = cap ? cap * 2 : 32;
+      auto *p = static_cast<lrc_entry *>(realloc(items, bigger * sizeof *items));
+      if (!p) {
+        grow_failed = true;
+        return false;
+      }
+      items = p;
+      cap = bigger;
+    }
+    items[count++] = e;
+    return true;
+  }
+};
+
+struct key_array {
+  uint64_t *items = nullptr;
+  ~key_array() { free(items); }
+};
+
+// A number field as atof reads it; NaN and the infinities count as no number.
+double finite_atof(const char *s) {
+  double v = sub_atof(s);
+  return std::isfinite(v) ? v : 0.0;
+}
+
+// "mm:ss.xx" (the tag starts with a digit and holds a colon): minutes are the
+// leading digits, seconds whatever number follows the first colon. Minutes
+// are widened before multiplying, so huge values saturate instead of
+// overflowing.
+int32_t tag_time_ms(const char *tag, const char *colon) {
+  double minutes = static_cast<double>(sub_atoi(tag));
+  return sub_trunc_i32((minutes * 60.0 + finite_atof(colon + 1)) * 1000.0);
+}
+
+bool is_offset_key(const char *tag, size_t key_len) {
+  static constexpr char kOffset[] = "offset";
+  if (key_len > kKeyMaxLen) key_len = kKeyMaxLen;
+  if (key_len != sizeof kOffset - 1) return false;
+  for (size_t i = 0; i < key_len; i++)
+    if (sub_ascii_lower(static_cast<unsigned char>(tag[i])) != kOffset[i]) return false;
+  return true;
+}
+
+struct line_tags {
+  int32_t times[kMaxTimesPerLine];
+  int count = 0;
+};
+
+// One tag's content (the bytes between its brackets, cut at 127).
+void read_tag(std::string_view content, line_tags *tags, double *offset) {
+  char tag[kTagBufferSize];
+  size_t n = std::min(content.size(), kTagBufferSize - 1);
+  memcpy(tag, content.data(), n);
+  tag[n] = '\0';
+  const char *colon = static_cast<const char *>(memchr(tag, ':', n));
+  if (!colon) return;
+  if (sub_is_digit(static_cast<unsigned char>(tag[0]))) {
+    if (tags->count < kMaxTimesPerLine) tags->times[tags->count++] = tag_time_ms(tag, colon);
+  } else if (is_offset_key(tag, static_cast<size_t>(colon - tag))) {
+    *offset = finite_atof(colon + 1);
+  }
+}
+
+// A trimmed line: its leading tags, then one entry per time tag.
+void read_line(std::string_view line, entry_array *entries, double *offset) {
+  if (line.empty() || line[0] != '[') return;
+  line_tags tags;
+  size_t pos = 0;
+  size_t text_begin;
+  for (;;) {
+    size_t close = line.find(']', pos + 1);
+    if (close == std::string_view::npos) {
+      text_begin = pos;
+      break;
+    }
+    read_tag(line.substr(pos + 1, close - pos - 1), &tags, offset);
+    pos = close + 1;
+    if (pos >= line.size() || line[pos] != '[') {
+      text_begin = pos;
+      break;
+    }
+  }
+  if (tags.count == 0) return;
+  std::string_view lyric = sub_view_trim(line.substr(text_begin));
+  uint32_t lyric_len = lyric.size() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(lyric.size());
+  for (int i = 0; i < tags.count; i++)
+    if (!entries->push({lyric.data(), lyric_len, tags.times[i]})) return;
+}
+
+int32_t shifted(int32_t time_ms, double offset) { return sub_trunc_i32(static_cast<double>(time_ms) - offset); }
+
+int32_t plus_tail(int32_t start) { return start > INT32_MAX - kTailMs ? INT32_MAX : start + kTailMs; }
+
+// One cue per distinct time, from the entry at the head of its run.
+void add_cues(const lrc_entry *entries, const uint64_t *keys, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    int32_t start = lrc_key_time(keys[i]);
+    if (i > 0 && lrc_key_time(keys[i - 1]) == start) continue;
+    int32_t end = plus_tail(start);
+    if (i + 1 < n && lrc_key_time(keys[i + 1]) > start) end = lrc_key_time(keys[i + 1]);
+    const lrc_entry &e = entries[lrc_key_index(keys[i])];
+    int index = sub_cue_add(start, end);
+    if (index >= 0) sub_cue_add_line_n(index, e.lyric, e.lyric_len);
+  }
+}
+
+// Counts marked collection indices; marks arrive in time order, so a count
+// up to an index is that entry's position among the entries seen so far.
+struct fenwick {
+  uint32_t *tree = nullptr;
+  size_t size = 0;
+  ~fenwick() { free(tree); }
+
+  bool init(size_t n) {
+    size = n;
+    tree = static_cast<uint32_t *>(calloc(n + 1, sizeof(uint32_t)));
+    return tree != nullptr;
+  }
+  void mark(size_t i) {
+    for (i++; i <= size; i += i & (~i + 1)) tree[i]++;
+  }
+  // Marked indices from 0 to i.
+  uint64_t count_upto(size_t i) const {
+    uint64_t sum = 0;
+    for (i++; i > 0; i -= i & (~i + 1)) sum += tree[i];
+    return sum;
+  }
+};
+
+// Which entry of a run of k >= 2 equal times the exchange sort leaves first.
+// Among the entries at or below this time in collection order, let `below`
+// be how many are earlier and q(1) < ... < q(k) the positions of the run.
+// The sort's passes carry the head candidate from position `below` down by
+// the number of run positions beneath it until it lands on one of them.
+// Within one gap between run positions that step is constant, so each gap
+// is crossed in one division, and the walk visits every gap at most once.
+size_t exchange_sort_head(const uint64_t *run, size_t k, uint64_t below, const fenwick &marked) {
+  auto q = [&](size_t i) { return marked.count_upto(lrc_key_index(run[i - 1])) - 1; };
+  uint64_t p = below;
+  // j = how many run positions lie below p.
+  size_t lo = 0, hi = k;
+  while (lo < hi) {
+    size_t mid = (lo + hi + 1) / 2;
+    if (q(mid) < p)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  size_t j = lo;
+  for (;;) {
+    if (j < k && q(j + 1) == p) return j;
+    // p >= q(1) always holds (every entry before the run's first is earlier
+    // in time), so j > 0 here; the test only guards the division.
+    if (j == 0) return 0;
+    uint64_t qj = q(j);
+    p -= (p - qj + j - 1) / j * j;
+    for (; j > 0; j--) {
+      uint64_t qi = q(j);
+      if (qi == p) return j - 1;
+      if (qi < p) break;
+    }
+  }
+}
+
+}  // namespace
+
+int sub_parse_lrc(const char *text, size_t text_len) {
+  entry_array entries;
+  double offset = 0.0;
+  sub_line_reader reader(text, text_len);
+  std::string_view line;
+  while (reader.next(line)) read_line(sub_view_trim(sub_view_cstr(line)), &entries, &offset);
+  if (entries.count == 0) {
+    if (entries.grow_failed) return SUB_ERR_NOMEM;
+    sub_set_error("no LRC lyrics");
+    return SUB_ERR_NO_CUES;
+  }
+  // Collection indices are 32-bit; lines beyond four billion entries are not
+  // kept (a text of at least twenty gigabytes).
+  size_t n = std::min<size_t>(entries.count, UINT32_MAX);
+  key_array keys;
+  keys.items = static_cast<uint64_t *>(malloc(n * sizeof(uint64_t)));
+  if (!keys.items) return SUB_ERR_NOMEM;
+  for (size_t i = 0; i < n; i++)
+    keys.items[i] = lrc_key(shifted(entries.items[i].time_ms, offset), static_cast<uint32_t>(i));
+  if (lrc_order(keys.items, n) != 0) return SUB_ERR_NOMEM;
+  add_cues(entries.items, keys.items, n);
+  g_sub.detected_format = SUB_FORMAT_LRC;
+  return SUB_OK;
+}
+
+int lrc_order(uint64_t *keys, size_t n) {
+  if (!std::is_sorted(keys, keys + n)) std::sort(keys, keys + n);
+  bool has_runs = false;
+  for (size_t i = 1; i < n && !has_runs; i++) has_runs = lrc_key_time(keys[i]) == lrc_key_time(keys[i - 1]);
+  if (!has_runs) return 0;
+  fenwick marked;
+  if (!marked.init(n)) return -1;
+  for (size_t begin = 0; begin < n;) {
+    size_t end = begin + 1;
+    while (end < n && lrc_key_time(keys[end]) == lrc_key_time(keys[begin])) end++;
+    for (size_t i = begin; i < end; i++) marked.mark(lrc_key_index(keys[i]));
+    if (end - begin > 1) std::swap(keys[begin], keys[begin + exchange_sort_head(keys + begin, end - begin, begin, marked)]);
+    begin = end;
+  }
+  return 0;
 }
 
 extern const sub_format_desc sub_format_lrc = {

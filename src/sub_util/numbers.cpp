@@ -11,6 +11,38 @@ namespace {
 // The C library's own isspace in the C locale.
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Plain decimals ("23.45", "-0.5", "25") are by far the most common numbers
+// in timed text, and the C library takes some fifty nanoseconds for each.
+// They are read here to the same bits: an integer mantissa below 2^53 and a
+// power of ten up to 10^22 are both exact doubles, so their quotient is
+// rounded once, correctly, as strtod rounds. Anything else (white space,
+// exponents, hexadecimal, "inf", "nan", long mantissas) is left to strtod.
+bool read_plain_decimal(const char *s, double *out, char **end) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char *p = s;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  uint64_t mantissa = 0;
+  int digits = 0, fraction = 0;
+  for (; *p >= '0' && *p <= '9'; p++, digits++) {
+    if (digits == 19) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (*p == '.') {
+    for (p++; *p >= '0' && *p <= '9'; p++, digits++, fraction++) {
+      if (digits == 19) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    }
+  }
+  if (digits == 0 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return false;
+  if (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X' || *p == 'p' || *p == 'P') return false;
+  double v = static_cast<double>(mantissa) / kPow10[fraction];
+  *out = negative ? -v : v;
+  if (end) *end = const_cast<char *>(p);
+  return true;
+}
+
 locale_t c_locale() {
   static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return loc;
@@ -19,6 +51,8 @@ locale_t c_locale() {
 }  // namespace
 
 double sub_strtod(const char *s, char **end) {
+  double plain;
+  if (read_plain_decimal(s, &plain, end)) return plain;
   locale_t loc = c_locale();
   return loc ? strtod_l(s, end, loc) : strtod(s, end);
 }

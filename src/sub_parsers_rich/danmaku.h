@@ -1,0 +1,39 @@
+// What the two danmaku formats share: a comment's attributes arrive as one
+// string of comma-separated numbers, and every comment becomes a cue of a
+// fixed 3000 ms with a mode, a 24-bit colour and a font size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t SUB_DANMAKU_DURATION_MS = 3000;
+
+// Splits s in place at commas the way strtok_r does: a run of commas is one
+// separator and empty fields are skipped. Stores pointers to the first max
+// non-empty fields (terminated in place) and returns how many were stored.
+int sub_danmaku_split(char *s, char **fields, int max);
+
+// A decimal field read as atof does; NaN and the infinities ("nan", "inf",
+// "1e309") read as 0, like any field that does not begin with a number.
+double sub_danmaku_real(const char *field);
+// The font size: sub_danmaku_real narrowed to float; a value beyond the float
+// range also reads as 0.
+float sub_danmaku_fontsize(const char *field);
+// The colour as strtoul base 10 reads it, low 24 bits only.
+uint32_t sub_danmaku_color(const char *field);
+// Seconds to milliseconds, times 1000 in double precision and truncated;
+// beyond the int32 range the start saturates at INT32_MIN or INT32_MAX.
+int32_t sub_danmaku_start_ms(double seconds);
+// start + 3000, saturating at INT32_MAX.
+int32_t sub_danmaku_end_ms(int32_t start_ms);
+
+struct sub_danmaku {
+  int32_t start_ms;
+  int32_t mode;
+  uint32_t color;  // already masked to 0xRRGGBB
+  float fontsize;
+};
+
+// Appends the danmaku cue with its one line (n bytes without NUL, possibly
+// empty). Returns its index, or -1 when the cue could not be added.
+int sub_danmaku_add(const sub_danmaku &d, const char *text, size_t n);

@@ -1,0 +1,123 @@
+// LRC lyrics through the public interface.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+using subtest::cue;
+using subtest::cues;
+using subtest::parse;
+
+namespace {
+
+struct lrc_case {
+  const char *name;
+  std::string text;
+  std::vector<cue> expected;
+};
+
+std::string many_tags(int count) {
+  std::string s;
+  for (int i = 1; i <= count; i++) s += "[00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".00]";
+  return s + "x";
+}
+
+std::vector<cue> one_second_apart(int count) {
+  std::vector<cue> out;
+  for (int i = 1; i <= count; i++) out.push_back({i * 1000, i == count ? i * 1000 + 3000 : (i + 1) * 1000, {"x"}});
+  return out;
+}
+
+const lrc_case kCases[] = {
+    {"metadata ignored, next entry ends a cue", "[ti:Song]\n[00:12.34]Hello\n[00:15.00]World\n",
+     {{12340, 15000, {"Hello"}}, {15000, 18000, {"World"}}}},
+    {"two tags on one line", "[00:01.00][00:05.00]Chorus", {{1000, 5000, {"Chorus"}}, {5000, 8000, {"Chorus"}}}},
+    {"seconds truncated in double precision", "[00:02.01]x", {{2009, 5009, {"x"}}}},
+    {"fraction of any length", "[01:02.5]a\n[1:3.123456]b", {{62500, 63123, {"a"}}, {63123, 66123, {"b"}}}},
+    {"offset makes lyrics earlier", "[00:10.00]A\n[offset:500]", {{9500, 12500, {"A"}}}},
+    {"negative offset", "[offset:-500]\n[00:10.00]A", {{10500, 13500, {"A"}}}},
+    {"offset key case-insensitive", "[Offset:500]\n[00:10.00]A", {{9500, 12500, {"A"}}}},
+    {"spaced offset key is no offset", "[offset :500]\n[00:10.00]A", {{10000, 13000, {"A"}}}},
+    {"later offset wins", "[offset:100]\n[00:10.00]A\n[offset:300]", {{9700, 12700, {"A"}}}},
+    {"offset may leave a negative start", "[offset:500]\n[00:00.10]A", {{-400, 2600, {"A"}}}},
+    {"negative time tag is no time tag", "[-00:06.84]A\n[00:01.00]B", {{1000, 4000, {"B"}}}},
+    {"sorted by time", "[00:03.00]c\n[00:01.00]a\n[00:02.00]b",
+     {{1000, 2000, {"a"}}, {2000, 3000, {"b"}}, {3000, 6000, {"c"}}}},
+    {"exchange sort puts B before A", "[00:05.00]A\n[00:05.00]B\n[00:03.00]C",
+     {{3000, 5000, {"C"}}, {5000, 8000, {"B"}}}},
+    {"duplicate time ends its cue after 3000 ms", "[00:01.00]A\n[00:01.00]B\n[00:02.00]C",
+     {{1000, 4000, {"A"}}, {2000, 5000, {"C"}}}},
+    {"empty lyric", "[00:20.00]", {{20000, 23000, {""}}}},
+    {"sixteen tags per line at most", many_tags(20), one_second_apart(16)},
+    {"unknown tag before a time tag", "[chorus][00:01.00]Hi", {{1000, 4000, {"Hi"}}}},
+    {"space ends the tags", "[00:01.00] [00:02.00]Hi", {{1000, 4000, {"[00:02.00]Hi"}}}},
+    {"unclosed tag is text", "[00:01.00][00:02.00", {{1000, 4000, {"[00:02.00"}}}},
+    {"second colon ends the seconds", "[00:01:50]Hi", {{1000, 4000, {"Hi"}}}},
+    {"line must start with a bracket", "Hello [00:01.00]\n[00:02.00]B", {{2000, 5000, {"B"}}}},
+    {"leading blanks trimmed first", "  \t[00:02.00]  B  \t", {{2000, 5000, {"B"}}}},
+    {"word timing kept verbatim", "[00:01.00]<00:01.20>Hel<00:01.50>lo", {{1000, 4000, {"<00:01.20>Hel<00:01.50>lo"}}}},
+    {"CRLF, CR and U+2028", "[00:01.00]A\r\n[00:02.00]B\r[00:03.00]C\xE2\x80\xA8[00:04.00]D",
+     {{1000, 2000, {"A"}}, {2000, 3000, {"B"}}, {3000, 4000, {"C"}}, {4000, 7000, {"D"}}}},
+    {"long tag content cut at 127 bytes", "[00:01." + std::string(130, '0') + "5]x", {{1000, 4000, {"x"}}}},
+    {"nan and inf seconds read as 0", "[00:nan]a\n[01:inf]b\n[02:1e309]c",
+     {{0, 60000, {"a"}}, {60000, 120000, {"b"}}, {120000, 123000, {"c"}}}},
+    {"nan offset reads as 0", "[offset:nan]\n[00:01.00]a", {{1000, 4000, {"a"}}}},
+    {"huge minutes saturate", "[99999999999:00]a\n[35791:23.647]b",
+     {{2147483647, 2147483647, {"a"}}}},
+    {"near the limit the tail saturates", "[35791:23.00]a", {{2147483000, 2147483647, {"a"}}}},
+    {"huge offset saturates", "[offset:-1e300]\n[00:01.00]a\n[00:02.00]b", {{2147483647, 2147483647, {"a"}}}},
+};
+
+class LrcCases : public ::testing::TestWithParam<lrc_case> {};
+
+TEST_P(LrcCases, ParsesAsLrc) {
+  const lrc_case &c = GetParam();
+  ASSERT_EQ(parse(c.text, SUB_FORMAT_LRC), SUB_OK) << sub_last_error();
+  EXPECT_EQ(cues(), c.expected);
+  EXPECT_EQ(sub_detected_format(), SUB_FORMAT_LRC);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lrc, LrcCases, ::testing::ValuesIn(kCases), subtest::case_name());
+
+TEST(Lrc, WithoutTimeTagsFails) {
+  for (const char *text : {"[ti:Song]\n[ar:Someone]\n[offset:100]\n", "just words\n", "[00:01.00 unclosed"}) {
+    EXPECT_EQ(parse(text, SUB_FORMAT_LRC), SUB_ERR_NO_CUES) << text;
+    EXPECT_STREQ(sub_last_error(), "no LRC lyrics");
+    EXPECT_EQ(sub_cue_count(), 0);
+  }
+}
+
+TEST(Lrc, BundledSampleWithMetadataOffsetAndMultiTagLines) {
+  ASSERT_EQ(parse(subtest::read_file(SUB_TEST_DATA "/lrc/harbour.lrc")), SUB_OK) << sub_last_error();
+  EXPECT_EQ(sub_detected_format(), SUB_FORMAT_LRC);
+  EXPECT_EQ(cues(), (std::vector<cue>{{5000, 9550, {"Evening falls on the harbour"}},
+                                      {9550, 13800, {"Lights across the water"}},
+                                      {13800, 18350, {"Boats come home at last"}},
+                                      {18350, 22750, {"<00:18.60>Ro<00:19.00>pes <00:19.40>pulled in"}},
+                                      {22750, 27200, {""}},
+                                      {27200, 30200, {"Gulls above the pier"}},
+                                      {31850, 36450, {"Caf\xc3\xa9 doors swing wide"}},
+                                      {36450, 41050, {"Night is here"}},
+                                      {41050, 44050, {"Lights across the water"}}}));
+}
+
+TEST(Lrc, BundledWindows1252Sample) {
+  ASSERT_EQ(parse(subtest::read_file(SUB_TEST_DATA "/lrc/cp1252.lrc")), SUB_OK) << sub_last_error();
+  EXPECT_EQ(sub_detected_format(), SUB_FORMAT_LRC);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 4500, {"Caf\xc3\xa9 au lait, cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e"}},
+                                      {4500, 8000, {"Na\xc3\xafve et s\xc3\xbbre, d\xc3\xa9j\xc3\xa0 vu"}},
+                                      {8000, 11000, {"\xe2\x80\x9cVoil\xc3\xa0\xe2\x80\x9d \xe2\x80\x93 fin"}}}));
+}
+
+TEST(Lrc, HostileRunOfEqualTimesStaysFast) {
+  // Quadratic sorting would take minutes here; the cue is the exchange
+  // sort's head of the run.
+  std::string text;
+  for (int i = 0; i < 200000; i++) text += i % 2 ? "[00:02.00]b\n" : "[00:01.00]a" + std::to_string(i) + "\n";
+  ASSERT_EQ(parse(text, SUB_FORMAT_LRC), SUB_OK);
+  ASSERT_EQ(sub_cue_count(), 2);
+  EXPECT_EQ(sub_cue_end_ms(0), 4000);
+}
+
+}  // namespace

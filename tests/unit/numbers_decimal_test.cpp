@@ -1,0 +1,50 @@
+// sub_strtod reads plain decimals itself; its results must be the C
+// library's to the bit, and its end pointer the same.
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "sub_util/numbers.h"
+
+namespace {
+
+void expect_same_as_libc(const std::string &s) {
+  static locale_t c_loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  char *libc_end = nullptr, *our_end = nullptr;
+  double want = strtod_l(s.c_str(), &libc_end, c_loc);
+  double got = sub_strtod(s.c_str(), &our_end);
+  ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << s << ": " << want << " vs " << got;
+  ASSERT_EQ(our_end - s.c_str(), libc_end - s.c_str()) << s;
+}
+
+TEST(PlainDecimal, FixedCases) {
+  for (const char *s : {"23.45", "-0.5", "+7", "5.", ".5", "-.25", "-0", "0", "1.001", "2.01", "12.82600", "0x1A",
+                        "1e3", "1.5E-2", "inf", "-nan", "1e309", " 3.5", ".", "-", "", "9007199254740992",
+                        "9007199254740993", "12345678901234567890", "0.1234567890123456789012",
+                        "0.00000000000000000000001", "0000000000000000000001.5", "3,5", "4.5:30", "25]"})
+    expect_same_as_libc(s);
+}
+
+TEST(PlainDecimal, RandomDecimalsMatchLibc) {
+  std::mt19937_64 rng(7);
+  const char alphabet[] = "0123456789";
+  for (int i = 0; i < 200000; i++) {
+    std::string s;
+    if (rng() % 4 == 0) s += (rng() % 2) ? '-' : '+';
+    int int_digits = static_cast<int>(rng() % 12);
+    for (int k = 0; k < int_digits; k++) s += alphabet[rng() % 10];
+    if (rng() % 3) {
+      s += '.';
+      int frac_digits = static_cast<int>(rng() % 20);
+      for (int k = 0; k < frac_digits; k++) s += alphabet[rng() % 10];
+    }
+    if (rng() % 8 == 0) s += ",1";
+    expect_same_as_libc(s);
+  }
+}
+
+}  // namespace
