@@ -38,9 +38,6 @@ int time_of(std::string_view part, size_t max) {
   return sub_parse_hms_ms(buf, 0);
 }
 
-// The line as a trimmed C-string copy of it would read.
-std::string_view clean_line(std::string_view raw) { return sub_view_trim(sub_view_cstr(raw)); }
-
 }  // namespace
 
 bool srt_try_tc_view(std::string_view line, int *start_ms, int *end_ms) {
@@ -68,8 +65,8 @@ void sub_read_timed_blocks(const char *text, size_t text_len, sub_block_line_fil
     in_block = timing_seen = false;
     cue = -1;
   };
-  while (reader.next(raw)) {
-    std::string_view line = clean_line(raw);
+  while (reader.next_cstr(raw)) {
+    std::string_view line = sub_view_trim(raw);
     if (line.empty()) {
       if (in_block) end_block();
       continue;

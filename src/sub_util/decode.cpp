@@ -2,6 +2,10 @@
 
 #include <iconv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +144,20 @@ int decode_legacy(const char *data, size_t len) {
 
 inline bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Length of the run of ASCII bytes at p, the common case, taken 16 bytes at
+// a time.
+size_t ascii_run(const unsigned char *p, size_t len) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= len; i += 16) {
+    int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+    if (high) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+  }
+#endif
+  while (i < len && p[i] < 0x80) i++;
+  return i;
+}
+
 }  // namespace
 
 int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len,
@@ -199,20 +217,11 @@ int iconv_convert(const char *from, const char *in, size_t len, char **out, size
 size_t sub_utf8_count_invalid(const unsigned char *p, size_t len, size_t limit) {
   size_t invalid = 0, i = 0;
   while (i < len) {
-    // ASCII runs are the common case: skip them a word at a time.
-    while (i + 8 <= len) {
-      uint64_t word;
-      memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
-    }
+    i += ascii_run(p + i, len - i);
     if (i >= len) break;
     unsigned char c = p[i];
     size_t follow;
-    if (c < 0x80) {
-      i++;
-      continue;
-    } else if (c >= 0xC0 && c <= 0xDF) {
+    if (c >= 0xC0 && c <= 0xDF) {
       follow = 1;
     } else if (c >= 0xE0 && c <= 0xEF) {
       follow = 2;

@@ -1,12 +1,15 @@
-// The result document is written with yyjson's mutable document and writer.
-// A store of a million cues would need a tree several times the size of the
-// text, so the cues are built and written in batches, each batch a document
-// of its own whose array elements are spliced into the one output text; the
-// bytes are exactly those of a single document written whole.
+// The result document, written straight from the cue store into one buffer.
+//
+// The text is exactly what yyjson's writer makes of the equivalent mutable
+// document with no flags (minified, non-ASCII kept, only what JSON requires
+// escaped, numbers in yyjson's own shortest form, written by yyjson), which a
+// test checks against yyjson itself. Building that tree first would cost
+// nine nodes per cue, several times the size of the text for a large file.
 #include "sub_util/json.h"
 
 #include <yyjson.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,113 +17,171 @@
 #include "sub_util/state.h"
 #include "sub_util/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if YYJSON_VERSION_HEX < 0x000A00
 #error "libsub needs yyjson 0.10 or later"
 #endif
 
 namespace {
 
-constexpr int kCuesPerBatch = 4096;
-// Non-finite numbers are the one thing yyjson refuses to write; written as
-// null, one odd font size cannot make the whole document vanish.
-constexpr yyjson_write_flag kWriteFlags = YYJSON_WRITE_INF_AND_NAN_AS_NULL;
+class output_text {
+ public:
+  ~output_text() { free(data_); }
 
-struct output_text {
-  char *data = nullptr;
-  size_t len = 0, cap = 0;
-  ~output_text() { free(data); }
-
-  bool append(const char *s, size_t n) {
-    if (len + n + 1 > cap) {
-      size_t bigger = cap ? cap : 4096;
-      while (bigger < len + n + 1) bigger *= 2;
-      auto *p = static_cast<char *>(realloc(data, bigger));
-      if (!p) return false;
-      data = p;
-      cap = bigger;
-    }
-    memcpy(data + len, s, n);
-    len += n;
-    data[len] = '\0';
+  bool reserve(size_t want) {
+    if (want <= cap_) return true;
+    auto *p = static_cast<char *>(realloc(data_, want));
+    if (!p) return false;
+    data_ = p;
+    cap_ = want;
     return true;
   }
+  // Room for n more bytes and a NUL; false when memory ran out.
+  bool room(size_t n) { return len_ + n < cap_ || reserve((len_ + n + 1) * 2); }
+  void put(const char *s, size_t n) {
+    memcpy(data_ + len_, s, n);
+    len_ += n;
+  }
+  void put(char c) { data_[len_++] = c; }
+#if defined(__SSE2__)
+  // Stores 16 bytes at the end without counting them (see advance).
+  void put_16(__m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(data_ + len_), v); }
+  void advance(size_t n) { len_ += n; }
+#endif
+  bool append(const char *s, size_t n) {
+    if (!room(n)) return false;
+    put(s, n);
+    return true;
+  }
+  template <size_t N>
+  bool append(const char (&literal)[N]) {
+    return append(literal, N - 1);
+  }
+  template <typename Int>
+  bool append_int(Int v) {
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    return append(buf, static_cast<size_t>(end - buf));
+  }
+  char *release() {
+    data_[len_] = '\0';
+    char *p = data_;
+    data_ = nullptr;
+    return p;
+  }
+
+ private:
+  char *data_ = nullptr;
+  size_t len_ = 0, cap_ = 0;
 };
 
-struct mut_doc {
-  yyjson_mut_doc *doc = yyjson_mut_doc_new(nullptr);
-  ~mut_doc() { yyjson_mut_doc_free(doc); }
-};
-
-// Writes the value and hands the text to fn(text, len); false on failure.
-template <typename Fn>
-bool write_value(yyjson_mut_doc *doc, yyjson_mut_val *root, Fn fn) {
-  yyjson_mut_doc_set_root(doc, root);
-  size_t len = 0;
-  char *text = yyjson_mut_write_opts(doc, kWriteFlags, nullptr, &len, nullptr);
-  if (!text) return false;
-  bool ok = fn(text, len);
-  free(text);
-  return ok;
-}
-
-void add_line(yyjson_mut_doc *doc, yyjson_mut_val *lines, const char *line) {
-  if (!line) line = "";
-  size_t n = strlen(line);
-  if (sub_utf8_valid(line, n)) {
-    // The store outlives the document, so the line is referenced, not copied.
-    yyjson_mut_arr_add_strn(doc, lines, line, n);
-    return;
+// One escaped character, in yyjson's spelling: the short forms where JSON has
+// them, else \u00XX with upper-case hex digits.
+void put_escape(output_text &out, unsigned char c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out.put('\\');
+  switch (c) {
+    case '"': out.put('"'); return;
+    case '\\': out.put('\\'); return;
+    case '\b': out.put('b'); return;
+    case '\t': out.put('t'); return;
+    case '\n': out.put('n'); return;
+    case '\f': out.put('f'); return;
+    case '\r': out.put('r'); return;
+    default:
+      out.put("u00", 3);
+      out.put(kHex[c >> 4]);
+      out.put(kHex[c & 15]);
   }
-  auto *repaired = static_cast<char *>(malloc(3 * n));
-  if (!repaired) return;
-  size_t len = sub_utf8_repair(line, n, repaired);
-  yyjson_mut_arr_add_strncpy(doc, lines, repaired, len);
-  free(repaired);
 }
 
-void add_cue(yyjson_mut_doc *doc, yyjson_mut_val *cues, const sub_cue &cue) {
-  yyjson_mut_val *obj = yyjson_mut_obj(doc);
-  if (!obj) return;
-  yyjson_mut_obj_add_int(doc, obj, "start", cue.start_ms);
-  yyjson_mut_obj_add_int(doc, obj, "end", cue.end_ms);
-  if (yyjson_mut_val *lines = yyjson_mut_arr(doc)) {
-    for (int i = 0; i < cue.lines.count; i++) add_line(doc, lines, cue.lines.items[i]);
-    yyjson_mut_obj_add_val(doc, obj, "lines", lines);
+// A string in one pass: plain runs copied, escapes written, multi-byte
+// sequences checked, and each ill-formed sequence written as U+FFFD (the
+// store keeps the original bytes; JSON text must be valid UTF-8).
+bool append_string(output_text &out, const char *str, size_t n) {
+  const auto *s = reinterpret_cast<const unsigned char *>(str);
+  // Room for the worst case (every byte a six-byte escape) and for the
+  // 16-byte stores below, which may write past what they keep.
+  if (!out.room(6 * n + 2 + 16)) return false;
+  out.put('"');
+  size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    if (n - i >= 16) {
+      // Printable ASCII other than '"' and '\\' is copied 16 bytes at a time;
+      // bytes from 0x80 up compare below the space as signed values.
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+      out.put_16(v);
+      __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+      int mask = _mm_movemask_epi8(special);
+      size_t plain = mask ? static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) : 16;
+      out.advance(plain);
+      i += plain;
+      if (plain == 16) continue;
+    }
+#endif
+    unsigned char c = s[i];
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      out.put(static_cast<char>(c));
+      i++;
+    } else if (c < 0x80) {
+      put_escape(out, c);
+      i++;
+    } else {
+      size_t bad = 0;
+      size_t len = sub_utf8_sequence(s + i, n - i, &bad);
+      if (len) {
+        out.put(str + i, len);
+        i += len;
+      } else {
+        out.put("\xEF\xBF\xBD", 3);
+        i += bad;
+      }
+    }
   }
-  if (cue.is_danmu) {
-    yyjson_mut_obj_add_bool(doc, obj, "danmu", true);
-    yyjson_mut_obj_add_int(doc, obj, "mode", cue.danmu_mode);
-    yyjson_mut_obj_add_uint(doc, obj, "color", cue.danmu_color);
-    yyjson_mut_obj_add_real(doc, obj, "fontsize", static_cast<double>(cue.danmu_fontsize));
+  out.put('"');
+  return true;
+}
+
+// The font size in yyjson's shortest form that reads back as the same double
+// ("25.0", "25.200000762939453"); a NaN or infinity, which JSON cannot hold,
+// as null.
+bool append_real(output_text &out, double v) {
+  yyjson_mut_val val;
+  yyjson_mut_set_real(&val, v);
+  char buf[40];
+  char *end = yyjson_mut_write_number(&val, buf);
+  return end ? out.append(buf, static_cast<size_t>(end - buf)) : out.append("null");
+}
+
+bool append_cue(output_text &out, const sub_cue &cue) {
+  bool ok = out.append("{\"start\":") && out.append_int(cue.start_ms) && out.append(",\"end\":") &&
+            out.append_int(cue.end_ms) && out.append(",\"lines\":[");
+  for (int i = 0; ok && i < cue.lines.count; i++) {
+    const char *line = cue.lines.items[i];
+    ok = (i == 0 || out.append(",", 1)) && append_string(out, line, sub_strlist_len(line));
   }
-  yyjson_mut_arr_append(cues, obj);
+  ok = ok && out.append("]");
+  if (ok && cue.is_danmu) {
+    ok = out.append(",\"danmu\":true,\"mode\":") && out.append_int(cue.danmu_mode) && out.append(",\"color\":") &&
+         out.append_int(cue.danmu_color) && out.append(",\"fontsize\":") &&
+         append_real(out, static_cast<double>(cue.danmu_fontsize));
+  }
+  return ok && out.append("}");
 }
 
-// {"format":NAME,"cues":[ : the document up to its first cue.
-bool append_head(output_text &out) {
-  mut_doc head;
-  if (!head.doc) return false;
-  yyjson_mut_val *root = yyjson_mut_obj(head.doc);
-  if (!root) return false;
-  yyjson_mut_obj_add_str(head.doc, root, "format", sub_format_name(g_sub.detected_format));
-  yyjson_mut_val *empty = yyjson_mut_arr(head.doc);
-  if (!empty || !yyjson_mut_obj_add_val(head.doc, root, "cues", empty)) return false;
-  // Written whole this ends in "[]}"; the cues go between the brackets.
-  return write_value(head.doc, root, [&](const char *text, size_t len) { return out.append(text, len - 2); });
-}
-
-// The cues [first, last) as array elements, each batch's "[" and "]" cut off.
-bool append_batch(output_text &out, int first, int last) {
-  mut_doc batch;
-  if (!batch.doc) return false;
-  yyjson_mut_val *cues = yyjson_mut_arr(batch.doc);
-  if (!cues) return false;
-  for (int i = first; i < last; i++) add_cue(batch.doc, cues, g_sub.cues[i]);
-  if (yyjson_mut_arr_size(cues) == 0) return true;
-  return write_value(batch.doc, cues, [&](const char *text, size_t len) {
-    if (out.data[out.len - 1] != '[' && !out.append(",", 1)) return false;
-    return out.append(text + 1, len - 2);
-  });
+// More than the document needs when few lines need escapes (the arena holds
+// every line and more), so that the text is allocated once: growing a buffer
+// of many megabytes means copying it. Pages never written cost nothing.
+size_t estimated_size() {
+  constexpr size_t kCue = sizeof(R"({"start":-2147483648,"end":-2147483648,"lines":[]},)");
+  constexpr size_t kDanmaku = sizeof(R"(,"danmu":true,"mode":-2147483648,"color":4294967295,"fontsize":)") + 24;
+  return 64 + g_sub.arena.total + static_cast<size_t>(g_sub.cue_count) * (kCue + kDanmaku);
 }
 
 }  // namespace
@@ -130,13 +191,11 @@ int sub_build_json() {
   g_sub.result_json = nullptr;
 
   output_text out;
-  if (!append_head(out)) return -1;
-  for (int first = 0; first < g_sub.cue_count; first += kCuesPerBatch) {
-    int last = g_sub.cue_count - first > kCuesPerBatch ? first + kCuesPerBatch : g_sub.cue_count;
-    if (!append_batch(out, first, last)) return -1;
-  }
-  if (!out.append("]}", 2)) return -1;
-  g_sub.result_json = out.data;
-  out.data = nullptr;
+  bool ok = out.reserve(estimated_size()) && out.append("{\"format\":") &&
+            append_string(out, sub_format_name(g_sub.detected_format), strlen(sub_format_name(g_sub.detected_format))) &&
+            out.append(",\"cues\":[");
+  for (int i = 0; ok && i < g_sub.cue_count; i++) ok = (i == 0 || out.append(",", 1)) && append_cue(out, g_sub.cues[i]);
+  if (!ok || !out.append("]}")) return -1;
+  g_sub.result_json = out.release();
   return 0;
 }

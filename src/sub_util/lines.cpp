@@ -4,27 +4,30 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sub_util/strings.h"
 
 namespace {
 
-// True when any byte of the word equals b (the classic has-zero-byte test).
-inline bool word_has(uint64_t word, uint64_t b) {
-  uint64_t x = word ^ (b * 0x0101010101010101ull);
-  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
-}
-
-// First byte at or after p that can begin a terminator (LF, CR or E2).
-const char *find_break_candidate(const char *p, const char *end) {
-  while (end - p >= 8) {
-    uint64_t word;
-    memcpy(&word, p, 8);
-    if (word_has(word, '\n') || word_has(word, '\r') || word_has(word, 0xE2)) break;
-    p += 8;
+// First byte at or after p that can begin a terminator (LF, CR, E2) or is a
+// NUL; end when there is none.
+const char *find_candidate(const char *p, const char *end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2)), nul = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, e2), _mm_cmpeq_epi8(v, nul)));
+    if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
   }
+#endif
   for (; p < end; p++) {
     unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\n' || c == '\r' || c == 0xE2) return p;
+    if (c == '\n' || c == '\r' || c == 0xE2 || c == 0) return p;
   }
   return end;
 }
@@ -49,24 +52,29 @@ size_t terminator_length(const char *p, const char *end) {
 
 }  // namespace
 
-bool sub_line_reader::next(std::string_view &line) {
+bool sub_line_reader::advance(std::string_view &line, size_t &cstr_len) {
   if (done_) return false;
   const char *start = pos_;
-  for (const char *p = start;;) {
-    p = find_break_candidate(p, end_);
+  const char *nul = nullptr;
+  for (const char *p = start;; p++) {
+    p = find_candidate(p, end_);
     if (p == end_) {
       line = std::string_view(start, static_cast<size_t>(end_ - start));
       done_ = true;
-      return true;
+      break;
     }
-    size_t term = terminator_length(p, end_);
-    if (term) {
+    if (*p == '\0') {
+      if (!nul) nul = p;
+      continue;
+    }
+    if (size_t term = terminator_length(p, end_)) {
       line = std::string_view(start, static_cast<size_t>(p - start));
       pos_ = p + term;
-      return true;
+      break;
     }
-    p++;
   }
+  cstr_len = nul ? static_cast<size_t>(nul - start) : line.size();
+  return true;
 }
 
 char **sub_split_lines(const char *buf, size_t len, int *count) {

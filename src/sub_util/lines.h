@@ -24,9 +24,21 @@ class sub_line_reader {
  public:
   sub_line_reader(const char *buf, size_t len) : pos_(buf), end_(buf + len) {}
   // The next line without its terminator; false once every line was read.
-  bool next(std::string_view &line);
+  bool next(std::string_view &line) {
+    size_t cstr_len;
+    return advance(line, cstr_len);
+  }
+  // The next line as a NUL-terminated copy of it reads: up to its first NUL.
+  bool next_cstr(std::string_view &line) {
+    size_t cstr_len;
+    if (!advance(line, cstr_len)) return false;
+    line = line.substr(0, cstr_len);
+    return true;
+  }
 
  private:
+  bool advance(std::string_view &line, size_t &cstr_len);
+
   const char *pos_;
   const char *end_;
   bool done_ = false;

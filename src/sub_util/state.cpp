@@ -101,8 +101,12 @@ int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
     list->items = items;
     list->cap = cap;
   }
-  char *copy = sub_arena_strndup(&g_sub.arena, text, n);
-  if (!copy) return -1;
+  auto *stored = static_cast<char *>(arena_alloc(&g_sub.arena, sizeof n + n + 1, 1));
+  if (!stored) return -1;
+  memcpy(stored, &n, sizeof n);
+  char *copy = stored + sizeof n;
+  if (n) memcpy(copy, text, n);
+  copy[n] = '\0';
   list->items[list->count++] = copy;
   return 0;
 }

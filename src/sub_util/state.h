@@ -23,7 +23,8 @@ struct sub_arena {
 };
 
 // A growable list of NUL-terminated UTF-8 strings. Strings and the item array
-// belong to the parse state's arena.
+// belong to the parse state's arena; each string is preceded there by its
+// length, which sub_strlist_len reads without a scan.
 struct sub_strlist {
   char **items;   // null while the list has never grown
   int32_t count;  // every items[i] below count is non-null
@@ -71,6 +72,12 @@ int sub_strlist_push(sub_strlist *list, const char *text);
 int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n);
 // Empties the list; its memory returns with the next reset. Null is ignored.
 void sub_strlist_free(sub_strlist *list);
+// The length of a string stored in a sub_strlist.
+inline size_t sub_strlist_len(const char *item) {
+  size_t n;
+  __builtin_memcpy(&n, item - sizeof n, sizeof n);
+  return n;
+}
 
 // Appends a cue; returns its index, or -1 (and the error "oom") when the cue
 // array cannot grow.

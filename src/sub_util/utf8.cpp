@@ -3,58 +3,46 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-// Length of the well-formed sequence at s[i..n), or 0 when none starts there;
-// *bad then holds how many bytes form the maximal ill-formed subpart (>= 1).
-size_t sequence_length(const unsigned char *s, size_t i, size_t n, size_t *bad) {
-  unsigned char c = s[i];
-  if (c < 0x80) return 1;
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    *bad = 1;
-    return 0;
-  }
-  size_t k = 1;
-  for (; k <= need; k++) {
-    if (i + k >= n) break;
-    unsigned char b = s[i + k];
-    unsigned char low = k == 1 ? lo : 0x80, high = k == 1 ? hi : 0xBF;
-    if (b < low || b > high) break;
-  }
-  if (k > need) return need + 1;
-  *bad = k;
-  return 0;
-}
-
-}  // namespace
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 bool sub_utf8_valid(const char *str, size_t n) {
   const auto *s = reinterpret_cast<const unsigned char *>(str);
   size_t i = 0;
   while (i < n) {
-    while (i + 8 <= n) {
-      uint64_t word;
-      memcpy(&word, s + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
+#if defined(__SSE2__)
+    // ASCII, the common case, 16 bytes at a time.
+    for (; i + 16 <= n; i += 16) {
+      int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+      if (high) {
+        i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+        break;
+      }
     }
     if (i >= n) break;
-    size_t bad;
-    size_t len = sequence_length(s, i, n, &bad);
-    if (!len) return false;
-    i += len;
+#endif
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      i++;
+    } else if (c < 0xC2) {
+      return false;
+    } else if (c < 0xE0) {
+      if (i + 1 >= n || (s[i + 1] & 0xC0) != 0x80) return false;
+      i += 2;
+    } else if (c < 0xF0) {
+      if (i + 2 >= n) return false;
+      unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+      if (s[i + 1] < lo || s[i + 1] > hi || (s[i + 2] & 0xC0) != 0x80) return false;
+      i += 3;
+    } else if (c < 0xF5) {
+      if (i + 3 >= n) return false;
+      unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+      if (s[i + 1] < lo || s[i + 1] > hi || (s[i + 2] & 0xC0) != 0x80 || (s[i + 3] & 0xC0) != 0x80) return false;
+      i += 4;
+    } else {
+      return false;
+    }
   }
   return true;
 }
@@ -64,7 +52,7 @@ size_t sub_utf8_repair(const char *str, size_t n, char *out) {
   size_t i = 0, o = 0;
   while (i < n) {
     size_t bad;
-    size_t len = sequence_length(s, i, n, &bad);
+    size_t len = sub_utf8_sequence(s + i, n - i, &bad);
     if (len) {
       memcpy(out + o, s + i, len);
       o += len;

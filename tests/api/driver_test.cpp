@@ -83,7 +83,7 @@ struct misdetected_case {
 const misdetected_case kMisdetected[] = {
     {"ttml_word", "1\n00:00:01,000 --> 00:00:02,000\nwe talked about ttml today\n", SUB_FORMAT_TTML},
     {"ass_section", "1\n00:00:01,000 --> 00:00:02,000\n[Events] start now\n", SUB_FORMAT_ASS},
-    {"sami_sync", "1\n00:00:01,000 --> 00:00:02,000\ntype <sync start=1> in HTML\n", SUB_FORMAT_SAMI},
+    {"sami_sync", "1\n00:00:01,000 --> 00:00:02,000\ntype <sync id=1> in HTML\n", SUB_FORMAT_SAMI},
 };
 
 class Misdetected : public ::testing::TestWithParam<misdetected_case> {};
