@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstddef>
+
+// YouTube timed-text XML: one cue per text element with a positive duration
+// and content. SUB_OK with the format id stored, or SUB_ERR_NO_CUES with
+// "no YouTube XML cues".
+int sub_parse_ytxml(const char *text, size_t text_len);

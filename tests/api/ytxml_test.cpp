@@ -1,0 +1,84 @@
+// YouTube timed-text XML through the public interface.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using subtest::cue;
+using subtest::cues;
+using subtest::parse;
+
+namespace {
+
+struct ytxml_case {
+  const char *name;
+  std::string elements;  // placed inside <transcript> ... </transcript>
+  std::vector<cue> expected;
+};
+
+const ytxml_case kCases[] = {
+    {"plain", "<text start=\"1.23\" dur=\"2.5\">Hello</text>", {{1230, 3730, {"Hello"}}}},
+    {"single_precision",
+     "<text start=\"0.251\" dur=\"1.75\">a</text><text start=\"2.001\" dur=\"1\">b</text>",
+     {{250, 2000, {"a"}}, {2000, 3001, {"b"}}}},
+    {"no_dur", "<text start=\"1\">a</text>", {}},
+    {"zero_and_negative_dur", "<text start=\"1\" dur=\"0\">a</text><text start=\"1\" dur=\"-1\">b</text>", {}},
+    {"missing_start_is_zero", "<text dur=\"2\">a</text>", {{0, 2000, {"a"}}}},
+    {"negative_start_kept", "<text start=\"-1\" dur=\"2\">a</text>", {{-1000, 1000, {"a"}}}},
+    {"single_quotes", "<text start='1' dur='1'>a</text>", {{1000, 2000, {"a"}}}},
+    {"decoded_once",
+     "<text start=\"1\" dur=\"1\">a &amp;#39; b</text><text start=\"2\" dur=\"1\">a &#39; b</text>",
+     {{1000, 2000, {"a &#39; b"}}, {2000, 3000, {"a ' b"}}}},
+    {"markup_dropped",
+     "<text start=\"1\" dur=\"1\">Hello<br/>World <font color=\"#fff\">x</font></text>",
+     {{1000, 2000, {"HelloWorld x"}}}},
+    {"line_break_kept_in_line", "<text start=\"1\" dur=\"1\">one\ntwo</text>", {{1000, 2000, {"one\ntwo"}}}},
+    {"self_closing_then_next",
+     "<text start=\"1\" dur=\"1\"/><text start=\"2\" dur=\"1\">b</text>",
+     {{2000, 3000, {"b"}}}},
+    {"upper_case_name", "<TEXT start=\"1\" dur=\"1\">a</TEXT>", {{1000, 2000, {"a"}}}},
+    {"name_followed_by_tab_or_newline",
+     "<text\tstart=\"1\" dur=\"1\">a</text><text\nstart=\"2\" dur=\"1\">b</text><textarea>c</textarea>",
+     {}},
+    {"blank_or_markup_only", "<text start=\"1\" dur=\"1\">   </text><text start=\"2\" dur=\"1\"><i></i></text>", {}},
+    {"no_close_makes_no_cue", "<text start=\"1\" dur=\"1\">a", {}},
+    {"document_order",
+     "<text start=\"5\" dur=\"1\">a</text><text start=\"1\" dur=\"1\">b</text>",
+     {{5000, 6000, {"a"}}, {1000, 2000, {"b"}}}},
+    {"nan_and_infinity_unusable",
+     "<text start=\"nan\" dur=\"1\">a</text><text start=\"1\" dur=\"inf\">b</text>"
+     "<text start=\"1e300\" dur=\"1\">c</text><text start=\"1\" dur=\"1\">d</text>",
+     {{1000, 2000, {"d"}}}},
+    {"beyond_32_bits_unusable",
+     "<text start=\"2147483\" dur=\"1\">a</text><text start=\"2147483\" dur=\"0.5\">b</text>"
+     "<text start=\"3000000\" dur=\"1\">c</text>",
+     {{2147483008, 2147483648 - 128, {"b"}}}},
+};
+
+class YtxmlCases : public ::testing::TestWithParam<ytxml_case> {};
+
+TEST_P(YtxmlCases, Parses) {
+  const ytxml_case &c = GetParam();
+  int rc =
+      parse("<?xml version=\"1.0\" encoding=\"utf-8\" ?><transcript>" + c.elements + "</transcript>", SUB_FORMAT_YTXML);
+  EXPECT_EQ(cues(), c.expected);
+  if (c.expected.empty()) {
+    EXPECT_NE(rc, SUB_OK);
+  } else {
+    EXPECT_EQ(rc, SUB_OK) << sub_last_error();
+    EXPECT_EQ(sub_detected_format(), SUB_FORMAT_YTXML);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ytxml, YtxmlCases, ::testing::ValuesIn(kCases), subtest::case_name());
+
+TEST(Ytxml, TagWithoutCloseEndsScanKeepingCues) {
+  ASSERT_EQ(parse("<text start=\"1\" dur=\"1\">a</text><text start=\"2\" dur=\"1\"", SUB_FORMAT_YTXML), SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a"}}}));
+}
+
+TEST(Ytxml, LongContentIsCut) {
+  ASSERT_EQ(parse("<text start=\"1\" dur=\"1\">" + std::string(70000, 'y') + "</text>", SUB_FORMAT_YTXML), SUB_OK);
+  EXPECT_EQ(std::string(sub_cue_line(0, 0)), std::string(65535, 'y'));
+}
+
+}  // namespace
