@@ -10,6 +10,7 @@
 #include <yyjson.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,6 +153,7 @@ bool append_string(output_text &out, const char *str, size_t n) {
 // ("25.0", "25.200000762939453"); a NaN or infinity, which JSON cannot hold,
 // as null.
 bool append_real(output_text &out, double v) {
+  if (!std::isfinite(v)) return out.append("null");
   yyjson_mut_val val;
   yyjson_mut_set_real(&val, v);
   char buf[40];
