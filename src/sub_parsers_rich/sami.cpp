@@ -1,14 +1,339 @@
-// SAMI: not read yet; the registry entry reports the format's failure so
-// that the driver's retries and fallback order see it like any other parser.
-#include <cstddef>
+// SAMI (.smi, .sami): an HTML-like document in which each SYNC tag starts a
+// caption at a time in milliseconds; the caption runs to the next SYNC.
+//
+//     <SYNC Start=1000><P Class=ENCC>Hello<br>world
+//     <SYNC Start=3000><P Class=ENCC>&nbsp;
+//     <SYNC Start=5000><P Class=ENCC>Bye
+//
+// Only the two spellings SAMI writers emit are sync tags: "<SYNC Start=" and
+// "<SYNC Encrypted="true" Start=" (any case). A sync whose text is blank only
+// ends the caption before it; the last caption lasts by its visible length.
+// The caption text is cleaned up step by step: line breaks, closing tags,
+// the leading paragraph tag, div tags, references, white space. Other tags
+// (font, ruby, ...) stay in the text as written.
+#include "sub_parsers_rich/sami.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "sub.h"
 #include "sub_api/registry.h"
+#include "sub_util/markup.h"
 #include "sub_util/state.h"
+#include "sub_util/strings.h"
 
-int sub_parse_sami(const char *, size_t) {
-  sub_set_error("no SAMI cues");
-  return SUB_ERR_NO_CUES;
+namespace {
+
+constexpr size_t kMaxStartDigits = 31;
+// Times are stored as signed 32-bit milliseconds; anything larger is unusable.
+constexpr int64_t kMaxMs = 2147483647;
+constexpr double kVisibleBytesPerSecond = 14.7;
+constexpr int64_t kMinLastMs = 1000;
+constexpr int64_t kMaxLastMs = 10000;
+constexpr int64_t kBackwardsDurationMs = 1000;
+
+bool ieq_n(const char *a, const char *b, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    if (sub_ascii_lower(static_cast<unsigned char>(a[i])) != sub_ascii_lower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool starts_with_ci(const char *p, const char *end, const char *prefix, size_t n) {
+  return static_cast<size_t>(end - p) >= n && ieq_n(p, prefix, n);
+}
+
+// The next sync tag at or after from, or null; *form_len is the length of
+// the spelling found, up to and including "start=".
+const char *next_sync_tag(const char *from, const char *end, size_t *form_len) {
+  static constexpr char kPlain[] = "start=";
+  static constexpr char kEncrypted[] = "encrypted=\"true\" start=";
+  for (const char *p = from; (p = sub_find_ci(p, end, "<sync ", 6)) != nullptr; p++) {
+    if (starts_with_ci(p + 6, end, kPlain, sizeof kPlain - 1)) {
+      *form_len = 6 + sizeof kPlain - 1;
+      return p;
+    }
+    if (starts_with_ci(p + 6, end, kEncrypted, sizeof kEncrypted - 1)) {
+      *form_len = 6 + sizeof kEncrypted - 1;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+// A caption being cleaned up, in a buffer reused from caption to caption.
+struct caption {
+  char *text = nullptr;
+  size_t len = 0;
+  size_t cap = 0;
+
+  bool assign(const char *from, size_t n) {
+    if (n + 1 > cap) {
+      size_t want = cap ? cap : 256;
+      while (want < n + 1) want *= 2;
+      char *grown = static_cast<char *>(realloc(text, want));
+      if (!grown) return false;
+      text = grown;
+      cap = want;
+    }
+    memcpy(text, from, n);
+    text[n] = '\0';
+    len = n;
+    return true;
+  }
+  void set_len(size_t n) {
+    len = n;
+    text[n] = '\0';
+  }
+};
+
+// "<br", "<BR/>", "<br />": a tag beginning with <br through its '>' becomes
+// one LF. Once a <br has no '>' after it, no later one has.
+void replace_line_breaks(caption *c) {
+  char *s = c->text;
+  size_t r = 0, w = 0, n = c->len;
+  while (r < n) {
+    const char *lt = static_cast<const char *>(memchr(s + r, '<', n - r));
+    size_t stop = lt ? static_cast<size_t>(lt - s) : n;
+    memmove(s + w, s + r, stop - r);
+    w += stop - r;
+    r = stop;
+    if (r == n) break;
+    const char *gt = nullptr;
+    if (r + 2 < n && sub_ascii_lower(static_cast<unsigned char>(s[r + 1])) == 'b' &&
+        sub_ascii_lower(static_cast<unsigned char>(s[r + 2])) == 'r') {
+      gt = static_cast<const char *>(memchr(s + r + 3, '>', n - r - 3));
+      if (!gt) {
+        memmove(s + w, s + r, n - r);
+        w += n - r;
+        break;
+      }
+    }
+    if (gt) {
+      s[w++] = '\n';
+      r = static_cast<size_t>(gt - s) + 1;
+    } else {
+      s[w++] = s[r++];
+    }
+  }
+  c->set_len(w);
+}
+
+// Removes a closing tag (one '>', at its end) until none is left, including
+// one that a removal forms by joining the text around it. The kept text never
+// holds an occurrence: one could only end at a '>' just kept, and that is
+// checked as it is kept.
+void remove_closing_tag(caption *c, const char *tag, size_t tag_len) {
+  char *s = c->text;
+  size_t n = c->len;
+  const char *first = sub_find_ci(s, s + n, tag, tag_len);
+  if (!first) return;
+  size_t w = static_cast<size_t>(first - s), r = w;
+  while (r < n) {
+    const char *gt = static_cast<const char *>(memchr(s + r, '>', n - r));
+    size_t stop = gt ? static_cast<size_t>(gt - s) + 1 : n;
+    memmove(s + w, s + r, stop - r);
+    w += stop - r;
+    r = stop;
+    if (gt && w >= tag_len && ieq_n(s + w - tag_len, tag, tag_len)) w -= tag_len;
+  }
+  c->set_len(w);
+}
+
+// A caption that opens with a <p or <font tag loses everything through the
+// '>' of its first <p: text before the first paragraph is no caption text.
+void remove_leading_paragraph_tag(caption *c) {
+  char *s = c->text;
+  size_t n = c->len;
+  const char *gt = static_cast<const char *>(memchr(s, '>', n));
+  const char *lt = static_cast<const char *>(memchr(s, '<', n));
+  if (!gt || !lt || lt > gt) return;
+  if (!starts_with_ci(lt, s + n, "<p", 2) && !starts_with_ci(lt, s + n, "<font", 5)) return;
+  const char *p = sub_find_ci(s, s + n, "<p", 2);
+  if (!p) return;
+  const char *p_gt = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(s + n - p)));
+  if (!p_gt) return;
+  size_t cut = static_cast<size_t>(p_gt - s) + 1;
+  memmove(s, s + cut, n - cut);
+  c->set_len(n - cut);
+}
+
+// Removes the first "<div" through the next '>', again and again from the
+// start, until none is left or the first has no '>'. Done in one pass: the
+// kept text holds no <div with a '>' after it, so when a '>' comes, the
+// removal starts at the earliest <div still open (which is then the first
+// <div of the whole text), and a <div formed by joining is seen as its last
+// byte is kept.
+void remove_div_start_tags(caption *c) {
+  char *s = c->text;
+  size_t n = c->len;
+  const char *first = sub_find_ci(s, s + n, "<div", 4);
+  if (!first) return;
+  size_t w = static_cast<size_t>(first - s);
+  size_t open = SIZE_MAX;
+  for (size_t r = w; r < n; r++) {
+    char ch = s[r];
+    if (ch == '>' && open != SIZE_MAX) {
+      w = open;
+      open = SIZE_MAX;
+      continue;
+    }
+    s[w++] = ch;
+    if (open == SIZE_MAX && (ch | 0x20) == 'v' && w >= 4 && ieq_n(s + w - 4, "<div", 4)) open = w - 4;
+  }
+  c->set_len(w);
+}
+
+// Runs of spaces, tabs and CRs become one space; an LF is kept and ends a run.
+void collapse_white_space(caption *c) {
+  char *s = c->text;
+  size_t w = 0;
+  bool in_run = false;
+  for (size_t r = 0; r < c->len; r++) {
+    char ch = s[r];
+    if (ch == ' ' || ch == '\t' || ch == '\r') {
+      if (!in_run) s[w++] = ' ';
+      in_run = true;
+    } else {
+      s[w++] = ch;
+      in_run = false;
+    }
+  }
+  c->set_len(w);
+}
+
+void clean_up(caption *c) {
+  if (memchr(c->text, '<', c->len)) {
+    replace_line_breaks(c);
+    remove_closing_tag(c, "</body>", 7);
+    remove_closing_tag(c, "</sami>", 7);
+    remove_closing_tag(c, "</sync>", 7);
+    remove_closing_tag(c, "</p>", 4);
+    remove_leading_paragraph_tag(c);
+    remove_div_start_tags(c);
+    remove_closing_tag(c, "</div>", 6);
+  }
+  sub_html_decode_inplace(c->text);
+  c->len = strlen(c->text);
+  collapse_white_space(c);
+  sub_trim_inplace(c->text);
+  c->len = strlen(c->text);
+}
+
+// Bytes outside tags: a '<' through the next '>' does not count.
+size_t visible_bytes(const char *s, size_t n) {
+  size_t count = 0;
+  bool in_tag = false;
+  for (size_t i = 0; i < n; i++) {
+    if (in_tag) {
+      in_tag = s[i] != '>';
+    } else if (s[i] == '<') {
+      in_tag = true;
+    } else {
+      count++;
+    }
+  }
+  return count;
+}
+
+int64_t last_caption_ms(const caption &c) {
+  double ms = static_cast<double>(visible_bytes(c.text, c.len)) / kVisibleBytesPerSecond * 1000.0;
+  if (ms < kMinLastMs) ms = kMinLastMs;
+  if (ms > kMaxLastMs) ms = kMaxLastMs;
+  return static_cast<int64_t>(ms);
+}
+
+void add_cue(int64_t start, int64_t end, const caption &c) {
+  if (end <= start) end = start + kBackwardsDurationMs;
+  if (end > kMaxMs) return;  // cannot be stored
+  int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(end));
+  if (index < 0) return;
+  const char *p = c.text, *stop = c.text + c.len;
+  while (p <= stop) {
+    const char *lf = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(stop - p)));
+    const char *piece_end = lf ? lf : stop;
+    std::string_view piece = sub_view_trim(std::string_view(p, static_cast<size_t>(piece_end - p)));
+    if (!piece.empty()) sub_cue_add_line_n(index, piece.data(), piece.size());
+    p = piece_end + 1;
+  }
+}
+
+// The start digits after a sync tag's "start=": quotes skipped, at most 31
+// digits. -1 when there are none, or when the time does not fit 32 bits.
+int64_t read_start(const char **pos, const char *end) {
+  const char *p = *pos;
+  while (p < end && (*p == '"' || *p == '\'')) p++;
+  int64_t value = 0;
+  size_t digits = 0;
+  for (; p < end && digits < kMaxStartDigits && sub_is_digit(static_cast<unsigned char>(*p)); p++, digits++) {
+    if (value <= kMaxMs) value = value * 10 + (*p - '0');
+  }
+  *pos = p;
+  if (digits == 0 || value > kMaxMs) return -1;
+  return value;
+}
+
+// Entries become cues one behind: a caption's end is the next entry's start.
+class sami_cues {
+ public:
+  ~sami_cues() {
+    free(pending_.text);
+    free(current_.text);
+  }
+
+  // False when the caption could not be held: collecting stops there.
+  bool add_entry(int64_t start, const char *from, size_t n) {
+    if (!current_.assign(from, n)) return false;
+    clean_up(&current_);
+    if (has_pending_ && pending_.len) add_cue(pending_start_, start, pending_);
+    caption held = pending_;
+    pending_ = current_;
+    current_ = held;
+    pending_start_ = start;
+    has_pending_ = true;
+    return true;
+  }
+
+  void finish() {
+    if (has_pending_ && pending_.len) add_cue(pending_start_, pending_start_ + last_caption_ms(pending_), pending_);
+  }
+
+ private:
+  caption pending_, current_;
+  int64_t pending_start_ = 0;
+  bool has_pending_ = false;
+};
+
+}  // namespace
+
+int sub_parse_sami(const char *text, size_t text_len) {
+  // The searches end at the first NUL, as they would on C strings.
+  const char *end = text + strnlen(text, text_len);
+  if (!sub_find_ci(text, end, "<sync ", 6)) {
+    sub_set_error("SAMI: no <SYNC");
+    return SUB_ERR_NO_CUES;
+  }
+  sami_cues out;
+  size_t form_len = 0;
+  const char *tag = next_sync_tag(text, end, &form_len);
+  while (tag) {
+    const char *p = tag + form_len;
+    int64_t start = read_start(&p, end);
+    const char *gt = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(end - p)));
+    const char *from = gt ? gt + 1 : end;
+    const char *next = next_sync_tag(from, end, &form_len);
+    const char *to = next ? next : end;
+    if (start >= 0 && !out.add_entry(start, from, static_cast<size_t>(to - from))) break;
+    tag = next;
+  }
+  out.finish();
+  if (g_sub.cue_count == 0) {
+    sub_set_error("no SAMI cues");
+    return SUB_ERR_NO_CUES;
+  }
+  g_sub.detected_format = SUB_FORMAT_SAMI;
+  return SUB_OK;
 }
 
 extern const sub_format_desc sub_format_sami = {

@@ -1,0 +1,108 @@
+// SAMI through the public interface.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using subtest::cue;
+using subtest::cues;
+using subtest::parse;
+
+namespace {
+
+struct sami_case {
+  const char *name;
+  std::string body;  // placed inside <SAMI><BODY> ... </BODY></SAMI>
+  std::vector<cue> expected;
+};
+
+std::string document(const std::string &body) {
+  return "<SAMI>\n<HEAD><TITLE>t</TITLE></HEAD>\n<BODY>\n" + body + "\n</BODY>\n</SAMI>\n";
+}
+
+const sami_case kCases[] = {
+    {"blank_sync_ends_caption",
+     "<SYNC Start=1000><P Class=ENCC>Hello\n<SYNC Start=3000><P Class=ENCC>&nbsp;\n<SYNC Start=5000><P>Bye",
+     {{1000, 3000, {"Hello"}}, {5000, 6000, {"Bye"}}}},
+    {"br_and_source_lines",
+     "<SYNC Start=1000>Line one<br>Line two<BR/>three<br />four\n<SYNC Start=2000>x\nLine five",
+     {{1000, 2000, {"Line one", "Line two", "three", "four"}}, {2000, 3000, {"x", "Line five"}}}},
+    {"leading_paragraph_removed", "<SYNC Start=1000><P Class=ENCC>Hi</P>", {{1000, 2000, {"Hi"}}}},
+    {"font_only_kept", "<SYNC Start=1000><font color=red>Hi</font>", {{1000, 2000, {"<font color=red>Hi</font>"}}}},
+    {"junk_before_paragraph", "<SYNC Start=1000>junk<P>Hi", {{1000, 2000, {"Hi"}}}},
+    {"only_first_paragraph_tag", "<SYNC Start=1000><P>one<P>two", {{1000, 2000, {"one<P>two"}}}},
+    {"font_before_paragraph", "<SYNC Start=1000><font color=red>x</font><P>Hi", {{1000, 2000, {"Hi"}}}},
+    {"quoted_starts", "<SYNC Start=\"1000\">a<SYNC Start='2000'>b", {{1000, 2000, {"a"}}, {2000, 3000, {"b"}}}},
+    {"space_after_equals_no_entry",
+     "<SYNC Start=1000>a<SYNC Start= 2000>b<SYNC Start=4000>c",
+     {{1000, 4000, {"a"}}, {4000, 5000, {"c"}}}},
+    {"end_attribute_ignored",
+     "<SYNC Start=1000 End=2000>a<SYNC Start=3000>b",
+     {{1000, 3000, {"a"}}, {3000, 4000, {"b"}}}},
+    {"encrypted_form",
+     "<SYNC Encrypted=\"true\" Start=1000>a<sync encrypted=\"TRUE\" start=2000>b",
+     {{1000, 2000, {"a"}}, {2000, 3000, {"b"}}}},
+    {"other_spelling_is_caption_text",
+     "<SYNC Start=1000>a<SYNC ID=2 Start=3000>b",
+     {{1000, 2000, {"a<SYNC ID=2 Start=3000>b"}}}},
+    {"last_caption_long", "<SYNC Start=0>" + std::string(147, 'x'), {{0, 10000, {std::string(147, 'x')}}}},
+    {"last_caption_100_bytes", "<SYNC Start=0>" + std::string(100, 'x'), {{0, 6802, {std::string(100, 'x')}}}},
+    {"last_caption_15_bytes_tags_not_counted",
+     "<SYNC Start=0><i>" + std::string(15, 'x') + "</i>",
+     {{0, 1020, {"<i>" + std::string(15, 'x') + "</i>"}}}},
+    {"backwards_start", "<SYNC Start=4000>a<SYNC Start=2000>b", {{4000, 5000, {"a"}}, {2000, 3000, {"b"}}}},
+    {"white_space_runs", "<SYNC Start=1000>a \t\r b\n  c  \n", {{1000, 2000, {"a b", "c"}}}},
+    {"nbsp_trimmed", "<SYNC Start=1000>&nbsp;&nbsp;x", {{1000, 2000, {"x"}}}},
+    {"closing_tags_removed", "<SYNC Start=1000><P>a</p></SYNC></body></sami>", {{1000, 2000, {"a"}}}},
+    {"closing_tag_formed_by_removal", "<SYNC Start=1000><P>a</</p>p>b<</P>/p>c", {{1000, 2000, {"abc"}}}},
+    {"closing_tag_of_earlier_step_left", "<SYNC Start=1000><P>a</bo</sami>dy>b", {{1000, 2000, {"a</body>b"}}}},
+    {"div_tags_removed", "<SYNC Start=1000><P><div class=x>a</div><DIV>b</DIV>", {{1000, 2000, {"ab"}}}},
+    {"div_formed_by_removal", "<SYNC Start=1000><P>x<di<div>v y>z", {{1000, 2000, {"xz"}}}},
+    {"div_without_close_stays", "<SYNC Start=1000><P>x<div y", {{1000, 2000, {"x<div y"}}}},
+    {"div_removal_reaches_back", "<SYNC Start=1000><P>a<d<div>iv b>c", {{1000, 2000, {"ac"}}}},
+    {"entities_decoded", "<SYNC Start=1000>a &amp; b &#233;", {{1000, 2000, {"a & b \xC3\xA9"}}}},
+    {"start_digits_capped_at_31", "<SYNC Start=" + std::string(40, '0') + "1000>a", {{0, 1000, {"a"}}}},
+    {"start_beyond_32_bits_no_entry",
+     "<SYNC Start=1000>a<SYNC Start=2147483648>b<SYNC Start=9999999999999999999999999999999>c<SYNC Start=3000>d",
+     {{1000, 3000, {"a"}}, {3000, 4000, {"d"}}}},
+    {"span_beyond_32_bits_dropped", "<SYNC Start=2147483000>a", {}},
+    {"no_digits_anywhere", "<SYNC Start=x>a", {}},
+};
+
+class SamiCases : public ::testing::TestWithParam<sami_case> {};
+
+TEST_P(SamiCases, Parses) {
+  const sami_case &c = GetParam();
+  int rc = parse(document(c.body), SUB_FORMAT_SAMI);
+  EXPECT_EQ(cues(), c.expected);
+  if (c.expected.empty()) {
+    EXPECT_EQ(rc, SUB_ERR_NO_CUES);
+    EXPECT_STREQ(sub_last_error(), "no SAMI cues");
+  } else {
+    EXPECT_EQ(rc, SUB_OK) << sub_last_error();
+    EXPECT_EQ(sub_detected_format(), SUB_FORMAT_SAMI);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sami, SamiCases, ::testing::ValuesIn(kCases), subtest::case_name());
+
+TEST(Sami, Failures) {
+  EXPECT_EQ(parse("<SAMI><BODY><SYNC ID=1 Start=1000>a</BODY></SAMI>", SUB_FORMAT_SAMI), SUB_ERR_NO_CUES);
+  EXPECT_STREQ(sub_last_error(), "no SAMI cues");
+  EXPECT_EQ(parse("<SAMI><BODY><SYNC\tStart=1000>a</BODY></SAMI>", SUB_FORMAT_SAMI), SUB_ERR_NO_CUES);
+  EXPECT_STREQ(sub_last_error(), "SAMI: no <SYNC");
+}
+
+TEST(Sami, TagsWithoutCloseAtEndOfText) {
+  ASSERT_EQ(parse("<SYNC Start=1000>a<br", SUB_FORMAT_SAMI), SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a<br"}}}));
+  ASSERT_EQ(parse("<SYNC Start=1000>a<SYNC Start=2000 b", SUB_FORMAT_SAMI), SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a"}}}));
+}
+
+TEST(Sami, NulEndsTheText) {
+  const std::string doc("<SYNC Start=1000>a\0<SYNC Start=2000>b", 37);
+  ASSERT_EQ(subtest::parse(doc, SUB_FORMAT_SAMI), SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a"}}}));
+}
+
+}  // namespace
