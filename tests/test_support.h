@@ -46,6 +46,34 @@ inline std::vector<cue> cues() {
   return out;
 }
 
+// A danmaku cue with its display attributes, as the accessors report it.
+struct danmaku_cue {
+  int start;
+  int end;
+  std::vector<std::string> lines;
+  int mode;
+  unsigned color;
+  float fontsize;
+  bool operator==(const danmaku_cue &) const = default;
+};
+
+inline std::ostream &operator<<(std::ostream &os, const danmaku_cue &c) {
+  os << cue{c.start, c.end, c.lines};
+  return os << " mode " << c.mode << " color " << c.color << " size " << c.fontsize;
+}
+
+// The cues of the last parse with their danmaku attributes; every cue must
+// be flagged as danmaku.
+inline std::vector<danmaku_cue> danmaku_cues() {
+  std::vector<danmaku_cue> out;
+  for (const cue &c : cues()) {
+    int i = static_cast<int>(out.size());
+    EXPECT_EQ(sub_cue_is_danmu(i), 1) << "cue " << i;
+    out.push_back({c.start, c.end, c.lines, sub_cue_danmu_mode(i), sub_cue_danmu_color(i), sub_cue_danmu_fontsize(i)});
+  }
+  return out;
+}
+
 inline std::vector<std::string> warnings() {
   std::vector<std::string> out;
   for (int i = 0; i < sub_warning_count(); i++) out.push_back(sub_warning(i) ? sub_warning(i) : "(null)");
