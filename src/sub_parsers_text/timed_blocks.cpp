@@ -30,13 +30,8 @@ bool find_arrow(std::string_view line, arrow_match &m) {
   return false;
 }
 
-int time_of(std::string_view part, size_t max) {
-  char buf[kAfterArrowMax + 1];
-  size_t n = part.size() < max ? part.size() : max;
-  memcpy(buf, part.data(), n);
-  buf[n] = '\0';
-  return sub_parse_hms_ms(buf, 0);
-}
+// Only the first `max` bytes of a side of the arrow are read.
+int time_of(std::string_view part, size_t max) { return sub_parse_hms_ms_view(part.substr(0, max), 0); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "sub_util/timestamp.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "sub_util/strings.h"
 
@@ -11,23 +12,31 @@ namespace {
 constexpr int64_t kFieldLimit = int64_t{1} << 31;
 constexpr int64_t kMaxTotal = INT32_MAX;
 
-// Reads a run of digits at *p (at least one must be there) and advances.
-int64_t read_field(const char *&p) {
+// A read position in a text that ends at its length as at a NUL.
+struct cursor {
+  const char *p;
+  const char *end;
+  char peek(size_t ahead = 0) const { return static_cast<size_t>(end - p) > ahead ? p[ahead] : '\0'; }
+  bool digit(size_t ahead = 0) const { return sub_is_digit(static_cast<unsigned char>(peek(ahead))); }
+};
+
+// Reads a run of digits (at least one must be there) and advances.
+int64_t read_field(cursor &c) {
   int64_t v = 0;
-  for (; sub_is_digit(static_cast<unsigned char>(*p)); p++) {
-    if (v < kFieldLimit) v = v * 10 + (*p - '0');
+  for (; c.digit(); c.p++) {
+    if (v < kFieldLimit) v = v * 10 + (*c.p - '0');
   }
   return v;
 }
 
 // Fraction digits after the separator: the first three count, as
 // milliseconds; one digit is tenths and two are hundredths.
-int64_t read_fraction(const char *&p) {
+int64_t read_fraction(cursor &c) {
   int64_t ms = 0;
   int digits = 0;
-  for (; sub_is_digit(static_cast<unsigned char>(*p)); p++) {
+  for (; c.digit(); c.p++) {
     if (digits < 3) {
-      ms = ms * 10 + (*p - '0');
+      ms = ms * 10 + (*c.p - '0');
       digits++;
     }
   }
@@ -45,28 +54,27 @@ bool is_fraction_separator(char c) { return c == '.' || c == ','; }
 
 }  // namespace
 
-int sub_parse_hms_ms(const char *s, int mode) {
-  if (!s) return -1;
-  const char *p = s;
-  while (*p && !sub_is_digit(static_cast<unsigned char>(*p))) p++;
-  if (!*p) return -1;
+int sub_parse_hms_ms_view(std::string_view text, int mode) {
+  cursor c{text.data(), text.data() + text.size()};
+  while (c.p < c.end && *c.p && !c.digit()) c.p++;
+  if (!c.digit()) return -1;
 
   int64_t fields[3] = {0, 0, 0};
   int nfields = 0;
-  fields[nfields++] = read_field(p);
-  if (*p != ':' || !sub_is_digit(static_cast<unsigned char>(p[1]))) return -1;
-  p++;
-  fields[nfields++] = read_field(p);
-  if (*p == ':') {
-    if (!sub_is_digit(static_cast<unsigned char>(p[1]))) return -1;
-    p++;
-    fields[nfields++] = read_field(p);
+  fields[nfields++] = read_field(c);
+  if (c.peek() != ':' || !c.digit(1)) return -1;
+  c.p++;
+  fields[nfields++] = read_field(c);
+  if (c.peek() == ':') {
+    if (!c.digit(1)) return -1;
+    c.p++;
+    fields[nfields++] = read_field(c);
   }
 
   int64_t frac = 0;
-  if (is_fraction_separator(*p)) {
-    p++;
-    frac = read_fraction(p);
+  if (is_fraction_separator(c.peek())) {
+    c.p++;
+    frac = read_fraction(c);
   } else if (mode != 0) {
     return -1;
   }
@@ -74,25 +82,27 @@ int sub_parse_hms_ms(const char *s, int mode) {
   return total_or_invalid(0, fields[0], fields[1], frac);
 }
 
+int sub_parse_hms_ms(const char *s, int mode) { return s ? sub_parse_hms_ms_view(std::string_view(s, strlen(s)), mode) : -1; }
+
 int sub_parse_subviewer_time(const char *s) { return sub_parse_hms_ms(s, 1); }
 
 int sub_parse_ssa_time(const char *s) {
   if (!s) return -1;
-  const char *p = s;
-  while (*p == ' ' || *p == '\t') p++;
+  cursor c{s, s + strlen(s)};
+  while (c.peek() == ' ' || c.peek() == '\t') c.p++;
   int64_t fields[3];
   for (int i = 0; i < 3; i++) {
-    if (!sub_is_digit(static_cast<unsigned char>(*p))) return -1;
-    fields[i] = read_field(p);
+    if (!c.digit()) return -1;
+    fields[i] = read_field(c);
     if (i < 2) {
-      if (*p != ':') return -1;
-      p++;
+      if (c.peek() != ':') return -1;
+      c.p++;
     }
   }
   int64_t frac = 0;
-  if (is_fraction_separator(*p)) {
-    p++;
-    frac = read_fraction(p);
+  if (is_fraction_separator(c.peek())) {
+    c.p++;
+    frac = read_fraction(c);
   }
   return total_or_invalid(fields[0], fields[1], fields[2], frac);
 }
