@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "sub.h"
+#include "sub_util/memory.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 
@@ -95,8 +96,11 @@ bool store_text(char *text, size_t len) {
 }
 
 int store_copy(const char *data, size_t len) {
-  char *copy = sub_strndup(data, len);
+  auto *copy = static_cast<char *>(malloc(len + 1));
   if (!copy) return SUB_ERR_NOMEM;
+  sub_advise_large_block(copy, len + 1);
+  memcpy(copy, data, len);
+  copy[len] = '\0';
   store_text(copy, len);
   return SUB_OK;
 }
@@ -170,6 +174,7 @@ int iconv_convert(const char *from, const char *in, size_t len, char **out, size
   malloc_buffer buf;
   buf.data = static_cast<char *>(malloc(cap));
   if (!buf.data) return SUB_ICONV_NOMEM;
+  sub_advise_large_block(buf.data, cap);
 
   char *src = const_cast<char *>(in);
   size_t src_left = len;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "sub.h"
+#include "sub_util/memory.h"
 #include "sub_util/state.h"
 #include "sub_util/utf8.h"
 
@@ -38,6 +39,7 @@ class output_text {
     if (!p) return false;
     data_ = p;
     cap_ = want;
+    sub_advise_large_block(p, want);
     return true;
   }
   // Room for n more bytes and a NUL; false when memory ran out.

@@ -1,5 +1,7 @@
 #include "sub_util/state.h"
 
+#include "sub_util/memory.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@ void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
   if (size + align > chunk) chunk = size + align;
   auto *c = static_cast<sub_arena_chunk *>(malloc(sizeof(sub_arena_chunk) + chunk));
   if (!c) return nullptr;
+  sub_advise_large_block(c, sizeof(sub_arena_chunk) + chunk);
   c->next = arena->head;
   arena->head = c;
   arena->total += chunk;
@@ -134,6 +137,7 @@ int sub_cue_add(int32_t start_ms, int32_t end_ms) {
     }
     g_sub.cues = cues;
     g_sub.cue_cap = cap;
+    sub_advise_large_block(cues, sizeof(sub_cue) * static_cast<size_t>(cap));
   }
   sub_cue *cue = &g_sub.cues[g_sub.cue_count];
   *cue = sub_cue{};
