@@ -1,15 +1,149 @@
-// ASS/SSA: not read yet; the registry entry reports the format's failure so
-// that the driver's retries and fallback order see it like any other parser.
-#include <cstddef>
+// Advanced SubStation Alpha (.ass) and SubStation Alpha (.ssa): sections in
+// brackets; only [Events] matters, whose Format line names the columns of the
+// Dialogue lines after it.
+//
+//     [Events]
+//     Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text
+//     Dialogue: 0,0:00:01.00,0:00:03.50,Default,,0,0,0,,Hello, world\NSecond
+//
+// Text is the last column and may hold commas. \N and \n break it into cue
+// lines; every other override code ({\i1}, \h) stays in the text. Layer,
+// Style, margins and the other sections are not read.
+#include "sub_parsers_text/ass.h"
+
+#include <cstring>
 
 #include "sub.h"
 #include "sub_api/registry.h"
+#include "sub_parsers_text/cue_line_buffer.h"
+#include "sub_util/lines.h"
 #include "sub_util/state.h"
+#include "sub_util/strings.h"
+#include "sub_util/timestamp.h"
 
-int sub_parse_ass(const char *, size_t) {
-  sub_set_error("no ASS cues");
+namespace {
+
+// Fields beyond this column of a dialogue line are never looked at.
+constexpr size_t kMaxColumns = 64;
+// Bytes of a Format name or of a Start/End field that are read.
+constexpr size_t kFieldMax = 63;
+
+struct ass_columns {
+  size_t start = SIZE_MAX, end = SIZE_MAX, text = SIZE_MAX;
+  bool complete() const { return start != SIZE_MAX && end != SIZE_MAX && text != SIZE_MAX; }
+};
+
+std::string_view skip_spaces(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') i++;
+  return s.substr(i);
+}
+
+std::string_view drop_prefix(std::string_view s, std::string_view prefix) {
+  return sub_view_istart(s, prefix) ? s.substr(prefix.size()) : s;
+}
+
+// The Format line, with or without its "Format:" key.
+ass_columns read_format(std::string_view line) {
+  ass_columns cols;
+  std::string_view rest = skip_spaces(drop_prefix(line, "Format:"));
+  for (size_t column = 0;; column++) {
+    size_t comma = rest.find(',');
+    std::string_view name = sub_view_trim(rest.substr(0, comma).substr(0, kFieldMax));
+    if (sub_view_ieq(name, "Start")) {
+      cols.start = column;
+    } else if (sub_view_ieq(name, "End")) {
+      cols.end = column;
+    } else if (sub_view_ieq(name, "Text")) {
+      cols.text = column;
+    }
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  return cols;
+}
+
+int field_time(std::string_view field) {
+  char buf[kFieldMax + 1];
+  std::string_view t = sub_view_trim(field.substr(0, kFieldMax));
+  memcpy(buf, t.data(), t.size());
+  buf[t.size()] = '\0';
+  return sub_parse_ssa_time(buf);
+}
+
+// One event line (trimmed, prefix-free): its cue, if its fields make one.
+void read_event(std::string_view line, const ass_columns &cols) {
+  if (cols.text >= kMaxColumns || cols.text < cols.start || cols.text < cols.end) return;
+  std::string_view start_field, end_field;
+  for (size_t column = 0; column < cols.text; column++) {
+    size_t comma = line.find(',');
+    if (comma == std::string_view::npos) return;
+    if (column == cols.start) start_field = line.substr(0, comma);
+    if (column == cols.end) end_field = line.substr(0, comma);
+    line = line.substr(comma + 1);
+  }
+  int start = field_time(start_field), end = field_time(end_field);
+  if (start < 0 || end < 0 || start >= end || line.empty()) return;
+  ass_split_text_lines_view(sub_cue_add(start, end), line);
+}
+
+// Where the first \N or \n begins; any other backslash is text.
+size_t find_hard_break(std::string_view t) {
+  for (size_t i = t.find('\\'); i != std::string_view::npos && i + 1 < t.size(); i = t.find('\\', i + 1)) {
+    if (t[i + 1] == 'N' || t[i + 1] == 'n') return i;
+  }
+  return std::string_view::npos;
+}
+
+int fail(const char *message) {
+  sub_set_error("%s", message);
   return SUB_ERR_NO_CUES;
 }
 
-extern const sub_format_desc sub_format_ass = {
-    SUB_FORMAT_ASS, "ass", sub_parse_ass, {"ASS: no [Events] section", "ASS: missing Format line", "ASS: Format missing Start/End/Text", "no ASS cues"}, {".ass", ".ssa"}};
+}  // namespace
+
+void ass_split_text_lines_view(int index, std::string_view text) {
+  for (;;) {
+    size_t brk = find_hard_break(text);
+    std::string_view line = text.substr(0, brk);
+    if (line.size() >= SUB_CUE_LINE_MAX) {
+      sub_cue_add_line_n(index, line.data(), SUB_CUE_LINE_MAX);
+      return;
+    }
+    if (!line.empty()) sub_cue_add_line_n(index, line.data(), line.size());
+    if (brk == std::string_view::npos) return;
+    text = text.substr(brk + 2);
+  }
+}
+
+void ass_split_text_lines(int index, const char *text) {
+  if (text) ass_split_text_lines_view(index, text);
+}
+
+int sub_parse_ass(const char *text, size_t text_len) {
+  sub_line_reader reader(text, text_len);
+  std::string_view line;
+  bool found = false;
+  while (!found && reader.next_cstr(line)) found = sub_view_ieq(line, "[Events]");
+  if (!found) return fail("ASS: no [Events] section");
+  if (!reader.next_cstr(line)) return fail("ASS: missing Format line");
+  ass_columns cols = read_format(line);
+  if (!cols.complete()) return fail("ASS: Format missing Start/End/Text");
+  while (reader.next_cstr(line)) {
+    line = sub_view_trim(line);
+    if (line.empty()) continue;
+    if (line[0] == '[') break;
+    if (sub_view_istart(line, "Comment:")) continue;
+    read_event(skip_spaces(drop_prefix(line, "Dialogue:")), cols);
+  }
+  if (g_sub.cue_count == 0) return fail("no ASS cues");
+  g_sub.detected_format = SUB_FORMAT_ASS;
+  return SUB_OK;
+}
+
+extern const sub_format_desc sub_format_ass = {SUB_FORMAT_ASS,
+                                               "ass",
+                                               sub_parse_ass,
+                                               {"ASS: no [Events] section", "ASS: missing Format line",
+                                                "ASS: Format missing Start/End/Text", "no ASS cues"},
+                                               {".ass", ".ssa"}};

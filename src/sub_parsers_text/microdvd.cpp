@@ -1,14 +1,151 @@
-// MicroDVD: not read yet; the registry entry reports the format's failure so
-// that the driver's retries and fallback order see it like any other parser.
-#include <cstddef>
+// MicroDVD (.sub): one cue per line, start and end given as frame numbers in
+// braces (or square brackets), then the text with "|" between its lines.
+//
+//     {1}{1}23.976
+//     {24}{48}Hello|World
+//     {60}{120}{y:i}Styled {c:$0000FF}text
+//
+// Frames become milliseconds at 25 frames per second unless the first
+// cue-shaped line announces another rate in its text. Brace groups of up to
+// 32 bytes are style codes and are dropped.
+#include "sub_parsers_text/microdvd.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 #include "sub.h"
 #include "sub_api/registry.h"
+#include "sub_parsers_text/cue_line_buffer.h"
+#include "sub_util/lines.h"
+#include "sub_util/numbers.h"
 #include "sub_util/state.h"
+#include "sub_util/strings.h"
 
-int sub_parse_microdvd(const char *, size_t) {
-  sub_set_error("no MicroDVD cues");
-  return SUB_ERR_NO_CUES;
+namespace {
+
+constexpr float kDefaultFps = 25.0f;
+// A style group, braces included, is at most this long.
+constexpr size_t kMaxGroup = 32;
+
+struct frame_span {
+  int32_t start;
+  int32_t end;
+  std::string_view text;  // what follows the second closing bracket
+};
+
+// "{123}" or "[-45]" at s[i]: the frame, i moved past it. A frame number
+// beyond the int range saturates at 2147483647 (with its sign).
+bool read_frame(std::string_view s, size_t &i, int32_t &frame) {
+  if (i >= s.size() || (s[i] != '{' && s[i] != '[')) return false;
+  char close = s[i] == '{' ? '}' : ']';
+  bool negative = ++i < s.size() && s[i] == '-';
+  if (negative) i++;
+  size_t first_digit = i;
+  int64_t v = 0;
+  for (; i < s.size() && sub_is_digit(static_cast<unsigned char>(s[i])); i++) {
+    v = v * 10 + (s[i] - '0');
+    if (v > INT32_MAX) v = INT32_MAX;
+  }
+  if (i == first_digit || i >= s.size() || s[i] != close) return false;
+  i++;
+  frame = static_cast<int32_t>(negative ? -v : v);
+  return true;
+}
+
+bool read_frame_span(std::string_view line, frame_span &span) {
+  size_t i = 0;
+  if (!read_frame(line, i, span.start) || !read_frame(line, i, span.end)) return false;
+  span.text = line.substr(i);
+  return true;
+}
+
+// The rate a first cue line announces ("{1}{1}23.976"): a number above 1 and
+// below 120 followed by nothing, a space or "{". 0 when the line is a cue.
+// -1 when memory ran out.
+float announced_fps(std::string_view text) {
+  char *copy = sub_strndup(text.data(), text.size());
+  if (!copy) return -1.0f;
+  char *end;
+  float fps = sub_strtof(copy, &end);
+  bool is_rate = end != copy && fps > 1.0f && fps < 120.0f && (*end == '\0' || *end == ' ' || *end == '{');
+  free(copy);
+  return is_rate ? fps : 0.0f;
+}
+
+// Single precision throughout, as the format's tools compute it: frame 967 at
+// 23.976 fps is 40332 ms (a double quotient would truncate to 40331). Times
+// beyond the int range saturate.
+int32_t frame_ms(int32_t frame, float fps) {
+  float ms = static_cast<float>(frame) * 1000.0f / fps;
+  return sub_trunc_i32(static_cast<double>(ms));
+}
+
+// Where the style group opening at text[open] ends ("}"), or npos.
+size_t group_end(std::string_view text, size_t open) {
+  size_t close = text.substr(open + 1, kMaxGroup - 1).find('}');
+  return close == std::string_view::npos ? close : open + 1 + close;
+}
+
+// Appends the text's lines to the cue: "|" separates them, style groups are
+// dropped, empty lines are not appended. A line is cut at 65535 bytes and the
+// rest of the text dropped. False when memory ran out.
+bool add_text_lines(int cue, std::string_view text, sub_cue_line_buffer &line) {
+  line.clear();
+  auto flush = [&] {
+    if (line.size()) sub_cue_add_line_n(cue, line.view().data(), line.size());
+    line.clear();
+  };
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c != '|' && c != '{') continue;
+    size_t close = c == '{' ? group_end(text, i) : 0;
+    if (c == '{' && close == std::string_view::npos) continue;
+    if (!line.append(text.substr(run, i - run))) return false;
+    if (line.full()) break;
+    if (c == '|') {
+      flush();
+    } else {
+      i = close;
+    }
+    run = i + 1;
+  }
+  if (!line.full() && !line.append(text.substr(run))) return false;
+  flush();
+  return true;
+}
+
+}  // namespace
+
+int sub_parse_microdvd(const char *text, size_t text_len) {
+  sub_line_reader reader(text, text_len);
+  sub_cue_line_buffer line_buf;
+  std::string_view line;
+  float fps = kDefaultFps;
+  bool cue_line_seen = false;
+  while (reader.next_cstr(line)) {
+    line = sub_view_trim(line);
+    frame_span span;
+    if (line.empty() || !read_frame_span(line, span)) continue;
+    if (!cue_line_seen) {
+      cue_line_seen = true;
+      float rate = announced_fps(span.text);
+      if (rate < 0.0f) return SUB_ERR_NOMEM;
+      if (rate > 0.0f) {
+        fps = rate;
+        continue;
+      }
+    }
+    int cue = sub_cue_add(frame_ms(span.start, fps), frame_ms(span.end, fps));
+    if (!add_text_lines(cue, span.text, line_buf)) return SUB_ERR_NOMEM;
+  }
+  if (g_sub.cue_count == 0) {
+    sub_set_error("no MicroDVD cues");
+    return SUB_ERR_NO_CUES;
+  }
+  g_sub.detected_format = SUB_FORMAT_MICRODVD;
+  return SUB_OK;
 }
 
 extern const sub_format_desc sub_format_microdvd = {

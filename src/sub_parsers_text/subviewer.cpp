@@ -1,15 +1,113 @@
-// SubViewer 2: not read yet; the registry entry reports the format's failure so
-// that the driver's retries and fallback order see it like any other parser.
-#include <cstddef>
+// SubViewer 2 (.sub): an [INFORMATION] header block, then cues of a timing
+// line and text lines, "[br]" breaking the text into cue lines.
+//
+//     [INFORMATION]
+//     00:00:01.00,00:00:04.50
+//     Hello[br]World
+//
+// Text lines under one timing line are joined with line feeds, so only the
+// markers make separate cue lines.
+#include "sub_parsers_text/subviewer.h"
+
+#include <cstring>
 
 #include "sub.h"
 #include "sub_api/registry.h"
+#include "sub_parsers_text/cue_line_buffer.h"
+#include "sub_util/lines.h"
 #include "sub_util/state.h"
+#include "sub_util/strings.h"
+#include "sub_util/timestamp.h"
 
-int sub_parse_subviewer(const char *, size_t) {
-  sub_set_error("no SubViewer cues");
+namespace {
+
+constexpr std::string_view kTimingShape = "00:00:00.00,00:00:00.00";
+// The first timing line must stand among this many lines after the header.
+constexpr int kTimingWindow = 20;
+
+// Compares the shape position by position (a '0' stands for any digit) and
+// stops at the first mismatch; a NUL mismatches every position.
+bool matches_timing(const char *p, size_t available) {
+  for (size_t i = 0; i < kTimingShape.size(); i++) {
+    if (i >= available) return false;
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (kTimingShape[i] == '0' ? !sub_is_digit(c) : c != static_cast<unsigned char>(kTimingShape[i])) return false;
+  }
+  return true;
+}
+
+// Both halves of a line that passed the shape test; anything after the second
+// time is ignored. A half is read from a copy, so the reader never looks past
+// the line.
+void read_timing(std::string_view line, int &start, int &end) {
+  char half[32];
+  size_t comma = line.find(',');
+  std::string_view first = line.substr(0, comma), second = line.substr(comma + 1).substr(0, sizeof half - 1);
+  memcpy(half, first.data(), first.size());
+  half[first.size()] = '\0';
+  start = sub_parse_subviewer_time(half);
+  memcpy(half, second.data(), second.size());
+  half[second.size()] = '\0';
+  end = sub_parse_subviewer_time(half);
+}
+
+// The cue's joined text split at "[br]" and "[BR]" (no other spelling);
+// pieces are trimmed and empty ones dropped.
+void add_marked_lines(int cue, std::string_view text) {
+  for (;;) {
+    size_t lower = text.find("[br]"), upper = text.find("[BR]");
+    size_t marker = lower < upper ? lower : upper;
+    std::string_view piece = sub_view_trim(text.substr(0, marker));
+    if (!piece.empty()) sub_cue_add_line_n(cue, piece.data(), piece.size());
+    if (marker == std::string_view::npos) return;
+    text = text.substr(marker + 4);
+  }
+}
+
+int fail(const char *message) {
+  sub_set_error("%s", message);
   return SUB_ERR_NO_CUES;
 }
 
-extern const sub_format_desc sub_format_subviewer = {
-    SUB_FORMAT_SUBVIEWER, "subviewer", sub_parse_subviewer, {"SubViewer: missing [INFORMATION]", "SubViewer: no timestamp", "no SubViewer cues"}, {nullptr}};
+}  // namespace
+
+int is_subviewer_ts(const char *line) {
+  return line && matches_timing(line, kTimingShape.size()) ? 1 : 0;
+}
+
+bool is_subviewer_ts_view(std::string_view line) { return matches_timing(line.data(), line.size()); }
+
+int sub_parse_subviewer(const char *text, size_t text_len) {
+  sub_line_reader reader(text, text_len);
+  std::string_view line;
+  if (!reader.next_cstr(line) || !sub_view_ieq(line, "[INFORMATION]")) {
+    return fail("SubViewer: missing [INFORMATION]");
+  }
+  bool found = false;
+  for (int i = 0; i < kTimingWindow && !found && reader.next_cstr(line); i++) found = is_subviewer_ts_view(line);
+  if (!found) return fail("SubViewer: no timestamp");
+
+  sub_cue_line_buffer joined;
+  bool more = true;
+  while (more) {
+    int start, end;
+    read_timing(line, start, end);
+    joined.clear();
+    while ((more = reader.next_cstr(line)) && !is_subviewer_ts_view(line)) {
+      if (line.empty()) continue;
+      if (joined.size() && !joined.full() && !joined.append("\n")) return SUB_ERR_NOMEM;
+      if (!joined.append(line)) return SUB_ERR_NOMEM;
+    }
+    if (start >= 0 && end > start && joined.size()) add_marked_lines(sub_cue_add(start, end), joined.view());
+  }
+  if (g_sub.cue_count == 0) return fail("no SubViewer cues");
+  g_sub.detected_format = SUB_FORMAT_SUBVIEWER;
+  return SUB_OK;
+}
+
+extern const sub_format_desc sub_format_subviewer = {SUB_FORMAT_SUBVIEWER,
+                                                     "subviewer",
+                                                     sub_parse_subviewer,
+                                                     {"SubViewer: missing [INFORMATION]", "SubViewer: no timestamp",
+                                                      "no SubViewer cues"},
+                                                     {nullptr}};

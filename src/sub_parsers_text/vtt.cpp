@@ -1,14 +1,47 @@
-// WebVTT: not read yet; the registry entry reports the format's failure so
-// that the driver's retries and fallback order see it like any other parser.
-#include <cstddef>
+// WebVTT (.vtt): a "WEBVTT" signature, then blank-line separated blocks; a
+// cue block is an optional identifier, a timing line and the text lines.
+//
+//     WEBVTT
+//
+//     00:01.000 --> 00:04.000 align:start
+//     <v Narrator>Hello &amp; welcome
+//
+// Read with the SubRip block reader: what WebVTT adds is that the signature
+// and the NOTE, STYLE and REGION keywords never pass for a timing line, so
+// header and comment blocks yield no cue. The signature itself is optional,
+// cue settings are ignored, and cue text (spans, references) is kept as
+// written, trimmed.
+#include "sub_parsers_text/vtt.h"
+
+#include <string_view>
 
 #include "sub.h"
 #include "sub_api/registry.h"
+#include "sub_parsers_text/timed_blocks.h"
 #include "sub_util/state.h"
+#include "sub_util/strings.h"
 
-int sub_parse_vtt(const char *, size_t) {
-  sub_set_error("no VTT cues");
-  return SUB_ERR_NO_CUES;
+namespace {
+
+// A prefix test, so "NOTES" or "Styled" ahead of a timing line are passed
+// over too; once the timing line is read, such lines are cue text.
+bool is_keyword_line(std::string_view line) {
+  for (std::string_view keyword : {"WEBVTT", "NOTE", "STYLE", "REGION"}) {
+    if (sub_view_istart(line, keyword)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int sub_parse_vtt(const char *text, size_t text_len) {
+  sub_read_timed_blocks(text, text_len, is_keyword_line);
+  if (g_sub.cue_count == 0) {
+    sub_set_error("no VTT cues");
+    return SUB_ERR_NO_CUES;
+  }
+  g_sub.detected_format = SUB_FORMAT_VTT;
+  return SUB_OK;
 }
 
 extern const sub_format_desc sub_format_vtt = {

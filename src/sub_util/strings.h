@@ -34,3 +34,7 @@ std::string_view sub_view_trim(std::string_view v);
 std::string_view sub_view_cstr(std::string_view v);
 // ASCII case-insensitive prefix test on a view.
 bool sub_view_istart(std::string_view v, std::string_view prefix);
+// ASCII case-insensitive equality of two views.
+inline bool sub_view_ieq(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sub_view_istart(a, b);
+}

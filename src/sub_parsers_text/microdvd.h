@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstddef>
+
+// MicroDVD: reads the parse state's text into cues. SUB_OK with the format id
+// stored, SUB_ERR_NOMEM, or SUB_ERR_NO_CUES with "no MicroDVD cues".
+int sub_parse_microdvd(const char *text, size_t text_len);

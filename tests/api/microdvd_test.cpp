@@ -1,0 +1,86 @@
+// MicroDVD through the public interface.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using subtest::cue;
+using subtest::cues;
+using subtest::parse;
+
+namespace {
+
+struct microdvd_case {
+  const char *name;
+  std::string text;
+  std::vector<cue> expected;
+};
+
+const microdvd_case kCases[] = {
+    {"default rate and bar", "{0}{25}Hello|World", {{0, 1000, {"Hello", "World"}}}},
+    {"rate line", "{1}{1}23.976\n{24}{48}Hi", {{1001, 2002, {"Hi"}}}},
+    // 967000 / 23.976 in single precision rounds up to 40332.0; in double it
+    // stays just below and would truncate to 40331.
+    {"single precision quotient", "{1}{1}23.976\n{967}{968}x", {{40332, 40373, {"x"}}}},
+    {"rate followed by a space or a group", "{1}{1}50 fps\n{50}{100}a", {{1000, 2000, {"a"}}}},
+    {"rate followed by a group", "{1}{1}50{x}\n{50}{100}a", {{1000, 2000, {"a"}}}},
+    {"first line read as a rate", "{0}{25}5 minutes later\n{5}{10}a", {{1000, 2000, {"a"}}}},
+    {"number followed by a letter is a cue", "{0}{25}25fps", {{0, 1000, {"25fps"}}}},
+    {"120 is no rate", "{0}{25}120", {{0, 1000, {"120"}}}},
+    {"1 is no rate", "{0}{25}1", {{0, 1000, {"1"}}}},
+    {"only the first cue line may set the rate", "{0}{25}Hi\n{1}{1}50\n", {{0, 1000, {"Hi"}}, {40, 40, {"50"}}}},
+    {"a rejected line does not count as the first", "{ 0}{25}30\n{0}{1}30\n{30}{60}y", {{1000, 2000, {"y"}}}},
+    {"square brackets", "[10][20]Text", {{400, 800, {"Text"}}}},
+    {"mixed bracket kinds", "{10}[20]Text", {{400, 800, {"Text"}}}},
+    {"negative frames", "{-10}{20}x", {{-400, 800, {"x"}}}},
+    {"style groups dropped", "{0}{25}{y:i}Hello {c:$0000FF}you", {{0, 1000, {"Hello you"}}}},
+    {"spaces around the bar stay", "{0}{25}Hello | World", {{0, 1000, {"Hello ", " World"}}}},
+    {"no text gives a cue without lines", "{0}{25}", {{0, 1000, {}}}},
+    {"empty pieces dropped", "{0}{25}||a||{y:b}|", {{0, 1000, {"a"}}}},
+    {"group of 32 bytes dropped, of 33 kept",
+     "{0}{25}a{012345678901234567890123456789}b{0123456789012345678901234567890}c",
+     {{0, 1000, {"ab{0123456789012345678901234567890}c"}}}},
+    {"unclosed brace stays", "{0}{25}a{b|c", {{0, 1000, {"a{b", "c"}}}},
+    {"a group may span a bar", "{0}{25}a{b|c}d", {{0, 1000, {"ad"}}}},
+    {"lines trimmed, other lines skipped", "  junk\n\n \t{0}{25} x \r\n{a}{25}y\n", {{0, 1000, {" x"}}}},
+    {"CRLF line ends", "{0}{25}a\r\n{25}{50}b\r\n", {{0, 1000, {"a"}}, {1000, 2000, {"b"}}}},
+    // Frame numbers beyond the int range saturate, and so do the times.
+    {"frames saturate", "{99999999999999999999}{-99999999999999999999}x", {{2147483647, -2147483647 - 1, {"x"}}}},
+    {"times saturate", "{1}{1}1.5\n{3000000}{4000000}x", {{2000000000, 2147483647, {"x"}}}},
+};
+
+class MicrodvdCases : public ::testing::TestWithParam<microdvd_case> {};
+
+TEST_P(MicrodvdCases, ParsesAsMicrodvd) {
+  const microdvd_case &c = GetParam();
+  ASSERT_EQ(parse(c.text, SUB_FORMAT_MICRODVD), SUB_OK) << sub_last_error();
+  EXPECT_EQ(cues(), c.expected);
+  EXPECT_EQ(sub_detected_format(), SUB_FORMAT_MICRODVD);
+}
+
+INSTANTIATE_TEST_SUITE_P(Microdvd, MicrodvdCases, ::testing::ValuesIn(kCases), subtest::case_name());
+
+// A failed MicroDVD request is read once more as SubViewer, whose message is
+// the one left (MicroDVD's own message is checked on the parser directly).
+TEST(Microdvd, RateLineAloneFails) {
+  EXPECT_EQ(parse("{1}{1}23.976\n{10]{20}x\n{ 0}{25}Hi\n", SUB_FORMAT_MICRODVD), SUB_ERR_NO_CUES);
+  EXPECT_STREQ(sub_last_error(), "SubViewer: missing [INFORMATION]");
+  EXPECT_EQ(sub_cue_count(), 0);
+  EXPECT_EQ(sub_detected_format(), -1);
+}
+
+TEST(Microdvd, LongLineCutAt65535Bytes) {
+  std::string text = "{0}{25}" + std::string(65534, 'a') + "{y:i}bc|next";
+  ASSERT_EQ(parse(text, SUB_FORMAT_MICRODVD), SUB_OK);
+  ASSERT_EQ(sub_cue_line_count(0), 1);
+  EXPECT_EQ(std::string(sub_cue_line(0, 0)), std::string(65534, 'a') + "b");
+}
+
+TEST(Microdvd, PiecesUpTo65535BytesKept) {
+  std::string text = "{0}{25}" + std::string(65534, 'a') + "|" + std::string(70000, 'b');
+  ASSERT_EQ(parse(text, SUB_FORMAT_MICRODVD), SUB_OK);
+  ASSERT_EQ(sub_cue_line_count(0), 2);
+  EXPECT_EQ(std::string(sub_cue_line(0, 0)).size(), 65534u);
+  EXPECT_EQ(std::string(sub_cue_line(0, 1)), std::string(65535, 'b'));
+}
+
+}  // namespace
