@@ -1,14 +1,124 @@
-// Bilibili XML danmaku: not read yet; the registry entry reports the format's failure so
-// that the driver's retries and fallback order see it like any other parser.
-#include <cstddef>
+// Bilibili XML danmaku: one <d> element per comment, its p attribute listing
+// seconds, mode, font size and colour (then pool, timestamp, user hash and id,
+// all ignored).
+//
+//     <i><chatserver>chat.bilibili.com</chatserver>
+//     <d p="12.5,1,25,16777215,1422201084,0,057075e9,757076900">Hello</d>
+//     <d p="13.0,5,25,16711680,1422201090,0,8a2c4f10,757076901">top line</d></i>
+//
+// Each element is a 3000 ms cue at its time; markup inside the comment is
+// dropped and character references decoded. Nothing is sorted.
+#include "sub_parsers_rich/bilibili.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "sub.h"
 #include "sub_api/registry.h"
+#include "sub_parsers_rich/danmaku.h"
+#include "sub_parsers_rich/xml_attr.h"
+#include "sub_util/markup.h"
+#include "sub_util/numbers.h"
 #include "sub_util/state.h"
+#include "sub_util/strings.h"
 
-int sub_parse_bilibili(const char *, size_t) {
-  sub_set_error("no Bilibili danmaku");
-  return SUB_ERR_NO_CUES;
+namespace {
+
+constexpr size_t kTagBufferSize = 1024;
+constexpr size_t kValueBufferSize = 512;
+constexpr size_t kCommentMax = 65535;
+constexpr int kFieldCount = 4;
+
+// The first "<d " at or after p, or null.
+const char *find_element(const char *p, const char *end) {
+  while ((p = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p))))) {
+    if (p[1] == 'd' && p[2] == ' ') return p;
+    p++;
+  }
+  return nullptr;
+}
+
+// Finds "</d>" for start positions that only move forward. The answer for
+// one start holds for every later start up to it, so each byte of the text
+// is searched once even when closing tags are missing.
+class closing_finder {
+ public:
+  explicit closing_finder(const char *end) : end_(end) {}
+
+  const char *next(const char *from) {
+    if (exhausted_ || (found_ && from <= found_)) return found_;
+    for (const char *p = from; (p = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end_ - p)))); p++) {
+      if (p[1] == '/' && p[2] == 'd' && p[3] == '>') return found_ = p;
+    }
+    exhausted_ = true;
+    return found_ = nullptr;
+  }
+
+ private:
+  const char *end_;
+  const char *found_ = nullptr;
+  bool exhausted_ = false;
+};
+
+// "time,mode,size,colour"; missing fields keep the defaults.
+sub_danmaku read_p(char *value) {
+  char *fields[kFieldCount];
+  int count = sub_danmaku_split(value, fields, kFieldCount);
+  sub_danmaku d;
+  d.start_ms = sub_danmaku_start_ms(count > 0 ? sub_danmaku_real(fields[0]) : 0.0);
+  d.mode = count > 1 ? sub_atoi(fields[1]) : 1;
+  d.fontsize = count > 2 ? sub_danmaku_fontsize(fields[2]) : 25.0f;
+  d.color = count > 3 ? sub_danmaku_color(fields[3]) : 0xFFFFFFu;
+  return d;
+}
+
+struct comment_buffer {
+  char *data = static_cast<char *>(malloc(kCommentMax + 1));
+  ~comment_buffer() { free(data); }
+};
+
+}  // namespace
+
+int sub_parse_bilibili(const char *text, size_t) {
+  const char *end = text + strlen(text);
+  const char *element = find_element(text, end);
+  if (!element) {
+    sub_set_error("no Bilibili danmaku");
+    return SUB_ERR_NO_CUES;
+  }
+  comment_buffer comment;
+  if (!comment.data) return SUB_ERR_NOMEM;
+  closing_finder closing(end);
+  bool taken = false;
+  char tag[kTagBufferSize];
+  char value[kValueBufferSize];
+  while (element) {
+    const char *tag_end = static_cast<const char *>(memchr(element, '>', static_cast<size_t>(end - element)));
+    if (!tag_end) break;
+    size_t tag_len = static_cast<size_t>(tag_end - element) + 1;
+    if (tag_len > kTagBufferSize - 1) tag_len = kTagBufferSize - 1;
+    memcpy(tag, element, tag_len);
+    tag[tag_len] = '\0';
+    value[0] = '\0';
+    const char *close = xml_get_attr(tag, "p", value, sizeof value) ? closing.next(tag_end + 1) : nullptr;
+    if (!close) {
+      element = find_element(tag_end + 1, end);
+      continue;
+    }
+    sub_copy_text_outside_tags(tag_end + 1, close, comment.data, kCommentMax);
+    sub_html_decode_inplace(comment.data);
+    std::string_view line = sub_view_trim(comment.data);
+    sub_danmaku_add(read_p(value), line.data(), line.size());
+    taken = true;
+    element = find_element(close + 4, end);
+  }
+  if (!taken) {
+    sub_set_error("no Bilibili danmaku");
+    return SUB_ERR_NO_CUES;
+  }
+  g_sub.detected_format = SUB_FORMAT_BILIBILI;
+  return SUB_OK;
 }
 
 extern const sub_format_desc sub_format_bilibili = {
