@@ -167,7 +167,9 @@ size_t ascii_run(const unsigned char *p, size_t len) {
 int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len,
                   sub_iconv_policy policy, size_t *replaced) {
   iconv_handle handle{iconv_open("UTF-8", from)};
-  if (handle.cd == reinterpret_cast<iconv_t>(-1)) return SUB_ICONV_REFUSED;
+  // Opening a converter allocates: running out of memory there is not a
+  // refusal of the encoding.
+  if (handle.cd == reinterpret_cast<iconv_t>(-1)) return errno == ENOMEM ? SUB_ICONV_NOMEM : SUB_ICONV_REFUSED;
 
   if (len > (SIZE_MAX - 16) / 4) return SUB_ICONV_NOMEM;
   size_t cap = 4 * len + 16;
