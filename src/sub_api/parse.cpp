@@ -44,7 +44,10 @@ int parse_as(int id, bool tried[SUB_FORMAT_COUNT]) {
   sub_cues_discard();
   if (tried) tried[retry] = true;
   rc = run(retry);
-  return rc == SUB_OK ? succeed() : rc;
+  if (rc == SUB_OK) return succeed();
+  // Out of memory carries no message, not even the first parser's.
+  if (rc == SUB_ERR_NOMEM) g_sub.error[0] = '\0';
+  return rc;
 }
 
 // One more format in automatic mode, from a clean cue store and error text;
