@@ -123,6 +123,9 @@ inline void check_cue(int i, yyjson_val *obj) {
   }
   expect(yyjson_is_true(flag) && yyjson_obj_size(obj) == 7, "danmaku cue lacks its members", i);
   expect(sub_cue_danmu_color(i) <= 0xFFFFFFu, "danmaku colour above 24 bits", i);
+  long long end_ms = static_cast<long long>(sub_cue_start_ms(i)) + 3000;
+  expect(sub_cue_end_ms(i) == (end_ms > 2147483647 ? 2147483647 : end_ms), "danmaku does not last 3000 ms", i);
+  if (sub_detected_format() == SUB_FORMAT_ACFUN) expect(sub_cue_start_ms(i) >= 0, "negative AcFun start", i);
   yyjson_val *mode = yyjson_obj_get(obj, "mode"), *color = yyjson_obj_get(obj, "color");
   expect(yyjson_is_int(mode) && yyjson_get_sint(mode) == sub_cue_danmu_mode(i), "document mode differs", i);
   expect(yyjson_is_int(color) && yyjson_get_uint(color) == sub_cue_danmu_color(i), "document colour differs", i);
