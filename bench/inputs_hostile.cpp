@@ -1,0 +1,71 @@
+// Hostile inputs at size: each must parse in time proportional to its length,
+// so they also run at 64 MB, where a quadratic step would stand out.
+#include <sub.h>
+
+#include <string>
+
+#include "bench_inputs.h"
+
+namespace {
+
+std::string fill(size_t bytes, const std::string &head, const std::string &unit, const std::string &tail) {
+  std::string out;
+  out.reserve(bytes + unit.size() + head.size() + tail.size());
+  out += head;
+  while (out.size() < bytes) out += unit;
+  return out + tail;
+}
+
+// One line without a terminator, with the bytes markup scanners look for.
+std::string make_single_line(size_t bytes) {
+  std::string out(bytes, 'a');
+  for (size_t i = 0; i < bytes; i += 61) out[i] = "<>{}[],:\"=&; -"[(i / 61) % 14];
+  return out;
+}
+
+std::string make_terminators(size_t bytes) { return fill(bytes, "", "\n\r\n\r\r\n\r\xE2\x80\xA8", ""); }
+
+std::string make_bilibili_comments(size_t bytes) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><i>";
+  out.reserve(bytes + 128);
+  for (unsigned i = 0; out.size() < bytes; i++)
+    out += "<d p=\"" + std::to_string(i % 100000) + ".25,1,25,16777215,0,0,u,1\">c" + std::to_string(i) + "</d>";
+  return out + "</i>";
+}
+
+std::string make_acfun_deep(size_t bytes) {
+  const std::string nest = std::string(10000, '[') + std::string(10000, ']');
+  return fill(bytes, "[[{\"c\":\"1,255,1,25\",\"m\":\"x\"}]", "," + nest, "]");
+}
+
+std::string make_ttml_frames(size_t bytes) {
+  return fill(bytes, "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div>",
+              "<p begin=\"25f\" end=\"50f\">frames</p><p begin=\"10000t\" end=\"20000t\">ticks</p>\n",
+              "</div></body></tt>");
+}
+
+std::string make_ass_commas(size_t bytes) {
+  return fill(bytes,
+              "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+              "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n",
+              "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a" + std::string(1000, ',') + "b\n", "");
+}
+
+std::string make_sami_digits(size_t bytes) {
+  return fill(bytes, "<SAMI><BODY>\n", "<SYNC Start=1234567890123456789012345678901234><P>x\n", "</BODY></SAMI>\n");
+}
+
+std::string make_srt_nul(size_t bytes) {
+  return fill(bytes, "", std::string("1\n00:00:01,000 --> 00:00:02,000\nA\0B\0C\n\n", 39), "");
+}
+
+}  // namespace
+
+SUB_BENCH_INPUT("hostile_single_line", SUB_FORMAT_AUTO, make_single_line, true);
+SUB_BENCH_INPUT("hostile_terminators", SUB_FORMAT_AUTO, make_terminators, true);
+SUB_BENCH_INPUT("hostile_bilibili_comments", SUB_FORMAT_BILIBILI, make_bilibili_comments, true);
+SUB_BENCH_INPUT("hostile_acfun_deep", SUB_FORMAT_ACFUN, make_acfun_deep, true);
+SUB_BENCH_INPUT("hostile_ttml_frames", SUB_FORMAT_TTML, make_ttml_frames, true);
+SUB_BENCH_INPUT("hostile_ass_commas", SUB_FORMAT_ASS, make_ass_commas, true);
+SUB_BENCH_INPUT("hostile_sami_digits", SUB_FORMAT_SAMI, make_sami_digits, true);
+SUB_BENCH_INPUT("hostile_srt_nul", SUB_FORMAT_SRT, make_srt_nul, true);
