@@ -187,38 +187,67 @@ void remove_div_start_tags(caption *c) {
 
 // Runs of spaces, tabs and CRs become one space; an LF is kept and ends a run.
 void collapse_white_space(caption *c) {
+  // Branch-free: every byte is written, and the write position stays put on
+  // the second and later bytes of a run.
   char *s = c->text;
   size_t w = 0;
-  bool in_run = false;
+  unsigned in_run = 0;
   for (size_t r = 0; r < c->len; r++) {
-    char ch = s[r];
-    if (ch == ' ' || ch == '\t' || ch == '\r') {
-      if (!in_run) s[w++] = ' ';
-      in_run = true;
-    } else {
-      s[w++] = ch;
-      in_run = false;
-    }
+    unsigned ch = static_cast<unsigned char>(s[r]);
+    unsigned blank =
+        static_cast<unsigned>(ch == ' ') | static_cast<unsigned>(ch == '\t') | static_cast<unsigned>(ch == '\r');
+    s[w] = static_cast<char>(ch ^ ((ch ^ 0x20u) & (0u - blank)));
+    w += 1u - (blank & in_run);
+    in_run = blank;
   }
   c->set_len(w);
 }
 
+// Which clean-up steps can change the caption, from one look at each '<'.
+struct tag_kinds {
+  bool line_break = false;  // "<br"
+  bool closing = false;     // "</"
+  bool div = false;         // "<div"
+};
+
+tag_kinds scan_tags(const caption &c) {
+  tag_kinds kinds;
+  const char *end = c.text + c.len;
+  for (const char *p = c.text; (p = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)))); p++) {
+    kinds.line_break |= starts_with_ci(p, end, "<br", 3);
+    kinds.closing |= (end - p >= 2 && p[1] == '/');
+    kinds.div |= starts_with_ci(p, end, "<div", 4);
+  }
+  return kinds;
+}
+
 void clean_up(caption *c) {
   if (memchr(c->text, '<', c->len)) {
-    replace_line_breaks(c);
-    remove_closing_tag(c, "</body>", 7);
-    remove_closing_tag(c, "</sami>", 7);
-    remove_closing_tag(c, "</sync>", 7);
-    remove_closing_tag(c, "</p>", 4);
+    // A step is skipped only when it cannot apply: a closing tag needs a
+    // "</" (line breaks become LF and never form one), and a <div or a
+    // </div> formed by joining needs a removal before it.
+    tag_kinds kinds = scan_tags(*c);
+    if (kinds.line_break) replace_line_breaks(c);
+    size_t before_closing = c->len;
+    if (kinds.closing) {
+      remove_closing_tag(c, "</body>", 7);
+      remove_closing_tag(c, "</sami>", 7);
+      remove_closing_tag(c, "</sync>", 7);
+      remove_closing_tag(c, "</p>", 4);
+    }
     remove_leading_paragraph_tag(c);
-    remove_div_start_tags(c);
-    remove_closing_tag(c, "</div>", 6);
+    size_t before_div = c->len;
+    if (kinds.div || c->len != before_closing) remove_div_start_tags(c);
+    if (kinds.closing || c->len != before_div) remove_closing_tag(c, "</div>", 6);
   }
-  sub_html_decode_inplace(c->text);
-  c->len = strlen(c->text);
+  if (memchr(c->text, '&', c->len)) {
+    sub_html_decode_inplace(c->text);
+    c->len = strlen(c->text);
+  }
   collapse_white_space(c);
-  sub_trim_inplace(c->text);
-  c->len = strlen(c->text);
+  std::string_view trimmed = sub_view_trim(std::string_view(c->text, c->len));
+  memmove(c->text, trimmed.data(), trimmed.size());
+  c->set_len(trimmed.size());
 }
 
 // Bytes outside tags: a '<' through the next '>' does not count.

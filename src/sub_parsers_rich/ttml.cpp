@@ -216,15 +216,29 @@ class ttml_scan {
     for (const char *p = cursor_; p < end_; p++) {
       p = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end_ - p)));
       if (!p) break;
-      for (const element_name &name : kElementNames) {
-        if (static_cast<size_t>(end_ - p) >= name.len && ieq_n(p, name.text, name.len)) {
-          cursor_ = p;
-          return &name;
-        }
+      if (const element_name *name = element_at(p)) {
+        cursor_ = p;
+        return name;
       }
     }
     cursor_ = end_;
     return nullptr;
+  }
+
+  // The name that starts at the '<' at p, if any: the byte after '<' tells
+  // which one it can be.
+  const element_name *element_at(const char *p) const {
+    if (end_ - p < 2) return nullptr;
+    const element_name *name = nullptr;
+    switch (sub_ascii_lower(static_cast<unsigned char>(p[1]))) {
+      case 't': name = &kElementNames[0]; break;
+      case 'b': name = &kElementNames[1]; break;
+      case 'd': name = &kElementNames[2]; break;
+      case '/': name = &kElementNames[3]; break;
+      case 'p': return &kElementNames[4];
+      default: return nullptr;
+    }
+    return (static_cast<size_t>(end_ - p) >= name->len && ieq_n(p, name->text, name->len)) ? name : nullptr;
   }
 
   const char *find_gt(const char *from) const {
@@ -285,18 +299,16 @@ class ttml_scan {
     if (!gt) return false;
     char tag[kParagraphTagMax + 1];
     copy_tag(at, gt, kParagraphTagMax, tag);
-    char begin[kValueSize], end[kValueSize], dur[kValueSize];
-    read_value(tag, "begin", begin);
-    read_value(tag, "end", end);
-    read_value(tag, "dur", dur);
+    char begin[kValueSize] = "", end[kValueSize] = "", dur[kValueSize] = "";
+    static constexpr const char *kNames[] = {"begin", "end", "dur"};
+    char *const values[] = {begin, end, dur};
+    xml_get_attrs(tag, kNames, values, 3, kValueSize);
     const char *close = close_p_.find(gt);
     if (!close) {
       cursor_ = gt + 1;
       return true;
     }
-    sub_copy_text_outside_tags(gt + 1, close, text_, kTextMax);
-    sub_html_decode_inplace(text_);
-    sub_trim_inplace(text_);
+    std::string_view line = sub_markup_text(gt + 1, close, text_, kTextMax);
 
     int64_t offset = div_offset();
     int64_t b = begin[0] ? attr_time(begin, &timing_) : -1;
@@ -308,9 +320,9 @@ class ttml_scan {
       if (d >= 0) stop = start + d;
     }
     // A span past the 32-bit range cannot be stored and is dropped.
-    if (start < stop && stop <= kMaxMs && text_[0]) {
+    if (start < stop && stop <= kMaxMs && !line.empty()) {
       int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(stop));
-      if (index >= 0) sub_cue_add_line(index, text_);
+      if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
     }
     cursor_ = close + 4;
     return true;

@@ -58,20 +58,57 @@ const char *find_value_by_pattern(const char *tag, const char *name, char *quote
   return nullptr;
 }
 
-}  // namespace
-
-int xml_get_attr(const char *tag, const char *name, char *out, size_t cap) {
-  if (!tag || !name || !out || cap == 0) return 0;
-  size_t len = strlen(name);
-  char quote = '"';
-  const char *value = (len <= kMaxNameLen && !strchr(name, '=')) ? find_value_by_equals(tag, name, len, &quote)
-                                                                  : find_value_by_pattern(tag, name, &quote);
-  if (!value) return 0;
+void copy_value(const char *value, char quote, char *out, size_t cap) {
   size_t n = 0;
   while (n + 1 < cap && value[n] && value[n] != quote) {
     out[n] = value[n];
     n++;
   }
   out[n] = '\0';
+}
+
+}  // namespace
+
+int xml_get_attrs(const char *tag, const char *const *names, char *const *values, int count, size_t cap) {
+  constexpr int kMaxNames = 8;
+  if (!tag || count <= 0 || count > kMaxNames || cap == 0) return 0;
+  size_t lens[kMaxNames];
+  const char *double_hit[kMaxNames] = {}, *single_hit[kMaxNames] = {};
+  for (int i = 0; i < count; i++) lens[i] = strlen(names[i]);
+  int open = count;  // names still without a double-quoted match
+  for (const char *eq = strchr(tag, '='); eq && open; eq = strchr(eq + 1, '=')) {
+    if (eq[1] != '"' && eq[1] != '\'') continue;
+    for (int i = 0; i < count; i++) {
+      if (double_hit[i] || (eq[1] == '\'' && single_hit[i]) || !name_ends_at(tag, eq, names[i], lens[i])) continue;
+      if (eq[1] == '"') {
+        double_hit[i] = eq + 2;
+        open--;
+      } else {
+        single_hit[i] = eq + 2;
+      }
+    }
+  }
+  int found = 0;
+  for (int i = 0; i < count; i++) {
+    if (double_hit[i]) {
+      copy_value(double_hit[i], '"', values[i], cap);
+    } else if (single_hit[i]) {
+      copy_value(single_hit[i], '\'', values[i], cap);
+    } else {
+      continue;
+    }
+    found++;
+  }
+  return found;
+}
+
+int xml_get_attr(const char *tag, const char *name, char *out, size_t cap) {
+  if (!tag || !name || !out || cap == 0) return 0;
+  size_t len = strlen(name);
+  char quote = '"';
+  const char *value = (len <= kMaxNameLen && !strchr(name, '=')) ? find_value_by_equals(tag, name, len, &quote)
+                                                                 : find_value_by_pattern(tag, name, &quote);
+  if (!value) return 0;
+  copy_value(value, quote, out, cap);
   return 1;
 }

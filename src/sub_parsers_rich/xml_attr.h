@@ -9,3 +9,9 @@
 // Returns 1 when found; 0 otherwise, leaving out untouched. The value is not
 // trimmed or decoded. Names are at most 61 bytes.
 int xml_get_attr(const char *tag, const char *name, char *out, size_t cap);
+
+// xml_get_attr for several names at once, in one pass over the tag: each
+// values[i] (cap bytes) gets what xml_get_attr(tag, names[i], ...) would
+// give, and is left untouched when that is 0. Returns how many were found.
+// Names must be at most 61 bytes and hold no '='.
+int xml_get_attrs(const char *tag, const char *const *names, char *const *values, int count, size_t cap);

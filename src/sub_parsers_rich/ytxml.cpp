@@ -31,9 +31,7 @@ constexpr size_t kTextMax = 65535;
 
 // Seconds as a float; a missing or non-numeric value is 0. False for NaN and
 // for values a float cannot hold.
-bool read_seconds(const char *tag, const char *name, float *out) {
-  char value[kValueSize] = "";
-  xml_get_attr(tag, name, value, sizeof value);
+bool read_seconds(const char *value, float *out) {
   double seconds = sub_strtod(value, nullptr);
   if (!(seconds >= -FLT_MAX && seconds <= FLT_MAX)) return false;
   *out = static_cast<float>(seconds);
@@ -50,8 +48,12 @@ bool float_ms(float ms, int32_t *out) {
 
 // start_ms and end_ms of an element, or false when either is unusable.
 bool element_span(const char *tag, int32_t *start_ms, int32_t *end_ms) {
+  char start_value[kValueSize] = "", dur_value[kValueSize] = "";
+  static constexpr const char *kNames[] = {"start", "dur"};
+  char *const values[] = {start_value, dur_value};
+  xml_get_attrs(tag, kNames, values, 2, kValueSize);
   float start = 0, dur = 0;
-  if (!read_seconds(tag, "start", &start) || !read_seconds(tag, "dur", &dur)) return false;
+  if (!read_seconds(start_value, &start) || !read_seconds(dur_value, &dur)) return false;
   float start_product = start * 1000.0f;
   float end_sum = dur + start;
   float end_product = end_sum * 1000.0f;
@@ -89,14 +91,12 @@ class ytxml_scan {
     if (self_closing) return;  // no content, so no cue
     const char *close = close_.find(gt);
     if (!close) return;
-    sub_copy_text_outside_tags(gt + 1, close, text_, kTextMax);
-    sub_html_decode_inplace(text_);
-    sub_trim_inplace(text_);
+    std::string_view line = sub_markup_text(gt + 1, close, text_, kTextMax);
     cursor_ = close + 7;
     int32_t start_ms = 0, end_ms = 0;
-    if (!element_span(tag_, &start_ms, &end_ms) || start_ms >= end_ms || !text_[0]) return;
+    if (!element_span(tag_, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;
     int index = sub_cue_add(start_ms, end_ms);
-    if (index >= 0) sub_cue_add_line(index, text_);
+    if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
   }
 
   const char *cursor_;

@@ -108,20 +108,40 @@ void sub_html_decode_inplace(char *s) {
 }
 
 size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max) {
+  // Runs between tags are copied whole; only a stray '>' inside a run is
+  // looked at on its own.
   size_t n = 0;
-  bool outside = true;
-  for (const char *p = begin; p < end && n < max; p++) {
-    char c = *p;
-    if (c == '<') {
-      outside = false;
-    } else if (c == '>') {
-      outside = true;
-    } else if (outside) {
-      out[n++] = c;
+  const char *p = begin;
+  while (p < end && n < max) {
+    const char *lt = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
+    const char *run_end = lt ? lt : end;
+    while (p < run_end && n < max) {
+      const char *gt = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(run_end - p)));
+      const char *stop = gt ? gt : run_end;
+      size_t k = static_cast<size_t>(stop - p);
+      if (k > max - n) k = max - n;
+      memcpy(out + n, p, k);
+      n += k;
+      p = gt ? gt + 1 : run_end;
     }
+    if (!lt || n >= max) break;
+    const char *gt = static_cast<const char *>(memchr(lt + 1, '>', static_cast<size_t>(end - lt - 1)));
+    if (!gt) break;
+    p = gt + 1;
   }
   out[n] = '\0';
   return n;
+}
+
+std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max) {
+  size_t n = sub_copy_text_outside_tags(begin, end, out, max);
+  if (memchr(out, '&', n)) {
+    sub_html_decode_inplace(out);
+    n = strlen(out);
+  }
+  std::string_view line = sub_view_trim(std::string_view(out, n));
+  out[line.data() - out + line.size()] = '\0';
+  return line;
 }
 
 const char *sub_find_ci(const char *begin, const char *end, const char *needle, size_t n) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // Replaces character references in place: the named ones &nbsp; &NBSP; (both
 // a plain SPACE), &amp; &lt; &gt; &quot; &apos; (exact case), and numeric ones
@@ -16,6 +17,12 @@ void sub_html_decode_inplace(char *s);
 // dropped as well. At most max bytes are copied and a NUL is written after
 // them (out holds max + 1). Returns the number of bytes copied.
 size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max);
+
+// The text of an element's content as a cue line: the bytes outside tags
+// (as sub_copy_text_outside_tags, at most max), references decoded, TAB, LF,
+// CR and SPACE trimmed at both ends. Returns the line, which lies in out and
+// is followed by a NUL.
+std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max);
 
 // First ASCII case-insensitive occurrence of needle (n bytes, n >= 1) that
 // lies wholly inside [begin, end), or null.
