@@ -11,8 +11,6 @@
 // Style, margins and the other sections are not read.
 #include "sub_parsers_text/ass.h"
 
-#include <cstring>
-
 #include "sub.h"
 #include "sub_api/registry.h"
 #include "sub_parsers_text/cue_line_buffer.h"
@@ -63,28 +61,26 @@ ass_columns read_format(std::string_view line) {
   return cols;
 }
 
-int field_time(std::string_view field) {
-  char buf[kFieldMax + 1];
-  std::string_view t = sub_view_trim(field.substr(0, kFieldMax));
-  memcpy(buf, t.data(), t.size());
-  buf[t.size()] = '\0';
-  return sub_parse_ssa_time(buf);
-}
+int field_time(std::string_view field) { return sub_parse_ssa_time_view(sub_view_trim(field.substr(0, kFieldMax))); }
 
 // One event line (trimmed, prefix-free): its cue, if its fields make one.
+// The fields ahead of Text end at commas; Text runs to the end of the line.
 void read_event(std::string_view line, const ass_columns &cols) {
   if (cols.text >= kMaxColumns || cols.text < cols.start || cols.text < cols.end) return;
   std::string_view start_field, end_field;
-  for (size_t column = 0; column < cols.text; column++) {
-    size_t comma = line.find(',');
-    if (comma == std::string_view::npos) return;
-    if (column == cols.start) start_field = line.substr(0, comma);
-    if (column == cols.end) end_field = line.substr(0, comma);
-    line = line.substr(comma + 1);
+  size_t column = 0, field_start = 0;
+  for (size_t i = 0; column < cols.text; i++) {
+    if (i == line.size()) return;
+    if (line[i] != ',') continue;
+    if (column == cols.start) start_field = line.substr(field_start, i - field_start);
+    if (column == cols.end) end_field = line.substr(field_start, i - field_start);
+    column++;
+    field_start = i + 1;
   }
+  std::string_view text = line.substr(field_start);
   int start = field_time(start_field), end = field_time(end_field);
-  if (start < 0 || end < 0 || start >= end || line.empty()) return;
-  ass_split_text_lines_view(sub_cue_add(start, end), line);
+  if (start < 0 || end < 0 || start >= end || text.empty()) return;
+  ass_split_text_lines_view(sub_cue_add(start, end), text);
 }
 
 // Where the first \N or \n begins; any other backslash is text.

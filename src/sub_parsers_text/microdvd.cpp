@@ -96,20 +96,28 @@ bool add_text_lines(int cue, std::string_view text, sub_cue_line_buffer &line) {
     if (line.size()) sub_cue_add_line_n(cue, line.view().data(), line.size());
     line.clear();
   };
+  // The next "|" and "{" are searched for separately and each search resumes
+  // where it stopped, so the text is scanned once.
+  size_t bar = text.find('|'), brace = text.find('{');
   size_t run = 0;
-  for (size_t i = 0; i < text.size(); i++) {
-    char c = text[i];
-    if (c != '|' && c != '{') continue;
-    size_t close = c == '{' ? group_end(text, i) : 0;
-    if (c == '{' && close == std::string_view::npos) continue;
+  for (;;) {
+    size_t i = bar < brace ? bar : brace;
+    if (i == std::string_view::npos) break;
+    size_t close = i == brace ? group_end(text, i) : 0;
+    if (i == brace && close == std::string_view::npos) {
+      brace = text.find('{', i + 1);
+      continue;
+    }
     if (!line.append(text.substr(run, i - run))) return false;
     if (line.full()) break;
-    if (c == '|') {
+    if (i == bar) {
       flush();
+      run = i + 1;
     } else {
-      i = close;
+      run = close + 1;
     }
-    run = i + 1;
+    if (bar < run) bar = text.find('|', run);
+    if (brace < run) brace = text.find('{', run);
   }
   if (!line.full() && !line.append(text.substr(run))) return false;
   flush();

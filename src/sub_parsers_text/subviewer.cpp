@@ -9,8 +9,6 @@
 // markers make separate cue lines.
 #include "sub_parsers_text/subviewer.h"
 
-#include <cstring>
-
 #include "sub.h"
 #include "sub_api/registry.h"
 #include "sub_parsers_text/cue_line_buffer.h"
@@ -36,31 +34,34 @@ bool matches_timing(const char *p, size_t available) {
   return true;
 }
 
-// Both halves of a line that passed the shape test; anything after the second
-// time is ignored. A half is read from a copy, so the reader never looks past
-// the line.
+// Both halves of a line that passed the shape test, split at its first
+// comma; anything after the second time is ignored.
 void read_timing(std::string_view line, int &start, int &end) {
-  char half[32];
   size_t comma = line.find(',');
-  std::string_view first = line.substr(0, comma), second = line.substr(comma + 1).substr(0, sizeof half - 1);
-  memcpy(half, first.data(), first.size());
-  half[first.size()] = '\0';
-  start = sub_parse_subviewer_time(half);
-  memcpy(half, second.data(), second.size());
-  half[second.size()] = '\0';
-  end = sub_parse_subviewer_time(half);
+  start = sub_parse_hms_ms_view(line.substr(0, comma), 1);
+  end = sub_parse_hms_ms_view(line.substr(comma + 1), 1);
 }
 
-// The cue's joined text split at "[br]" and "[BR]" (no other spelling);
-// pieces are trimmed and empty ones dropped.
+// Where the first "[br]" or "[BR]" (no other spelling) begins at or after
+// from, or npos. Each call resumes after the previous marker, so a text is
+// scanned once however many markers it holds.
+size_t find_marker(std::string_view text, size_t from) {
+  for (size_t p = text.find('[', from); p != std::string_view::npos; p = text.find('[', p + 1)) {
+    std::string_view rest = text.substr(p + 1, 3);
+    if (rest == "br]" || rest == "BR]") return p;
+  }
+  return std::string_view::npos;
+}
+
+// The cue's joined text split at the markers; pieces are trimmed and empty
+// ones dropped.
 void add_marked_lines(int cue, std::string_view text) {
-  for (;;) {
-    size_t lower = text.find("[br]"), upper = text.find("[BR]");
-    size_t marker = lower < upper ? lower : upper;
-    std::string_view piece = sub_view_trim(text.substr(0, marker));
+  for (size_t from = 0;;) {
+    size_t marker = find_marker(text, from);
+    std::string_view piece = sub_view_trim(text.substr(from, marker == std::string_view::npos ? marker : marker - from));
     if (!piece.empty()) sub_cue_add_line_n(cue, piece.data(), piece.size());
     if (marker == std::string_view::npos) return;
-    text = text.substr(marker + 4);
+    from = marker + 4;
   }
 }
 

@@ -23,10 +23,16 @@
 
 namespace {
 
+constexpr std::string_view kKeywords[] = {"WEBVTT", "NOTE", "STYLE", "REGION"};
+
 // A prefix test, so "NOTES" or "Styled" ahead of a timing line are passed
-// over too; once the timing line is read, such lines are cue text.
+// over too; once the timing line is read, such lines are cue text. Most
+// lines (identifiers, timing lines) fail on their first letter.
 bool is_keyword_line(std::string_view line) {
-  for (std::string_view keyword : {"WEBVTT", "NOTE", "STYLE", "REGION"}) {
+  if (line.empty()) return false;
+  unsigned char first = sub_ascii_lower(static_cast<unsigned char>(line[0]));
+  if (first != 'w' && first != 'n' && first != 's' && first != 'r') return false;
+  for (std::string_view keyword : kKeywords) {
     if (sub_view_istart(line, keyword)) return true;
   }
   return false;

@@ -86,9 +86,10 @@ int sub_parse_hms_ms(const char *s, int mode) { return s ? sub_parse_hms_ms_view
 
 int sub_parse_subviewer_time(const char *s) { return sub_parse_hms_ms(s, 1); }
 
-int sub_parse_ssa_time(const char *s) {
-  if (!s) return -1;
-  cursor c{s, s + strlen(s)};
+int sub_parse_ssa_time(const char *s) { return s ? sub_parse_ssa_time_view(std::string_view(s, strlen(s))) : -1; }
+
+int sub_parse_ssa_time_view(std::string_view text) {
+  cursor c{text.data(), text.data() + text.size()};
   while (c.peek() == ' ' || c.peek() == '\t') c.p++;
   int64_t fields[3];
   for (int i = 0; i < 3; i++) {

@@ -19,3 +19,5 @@ int sub_parse_subviewer_time(const char *s);
 // ASS/SSA "h:mm:ss.cc": blanks (space, TAB) may precede it, three fields are
 // required, the fraction is optional.
 int sub_parse_ssa_time(const char *s);
+// The same on a view: its end reads as the end of the text.
+int sub_parse_ssa_time_view(std::string_view s);
