@@ -88,18 +88,22 @@ struct line_tags {
   int count = 0;
 };
 
-// One tag's content (the bytes between its brackets, cut at 127).
-void read_tag(std::string_view content, line_tags *tags, double *offset) {
-  char tag[kTagBufferSize];
-  size_t n = std::min(content.size(), kTagBufferSize - 1);
-  memcpy(tag, content.data(), n);
-  tag[n] = '\0';
-  const char *colon = static_cast<const char *>(memchr(tag, ':', n));
-  if (!colon) return;
+// One tag's content: the bytes between its brackets (cut at 127) and the
+// position of its first colon (npos when it has none). Numbers are read in
+// place when the content is shorter than the cut: they stop at the ']'.
+void read_tag(std::string_view content, size_t colon, line_tags *tags, double *offset) {
+  char cut[kTagBufferSize];
+  const char *tag = content.data();
+  if (content.size() > kTagBufferSize - 1) {
+    memcpy(cut, content.data(), kTagBufferSize - 1);
+    cut[kTagBufferSize - 1] = '\0';
+    tag = cut;
+  }
+  if (colon >= kTagBufferSize - 1) return;
   if (sub_is_digit(static_cast<unsigned char>(tag[0]))) {
-    if (tags->count < kMaxTimesPerLine) tags->times[tags->count++] = tag_time_ms(tag, colon);
-  } else if (is_offset_key(tag, static_cast<size_t>(colon - tag))) {
-    *offset = finite_atof(colon + 1);
+    if (tags->count < kMaxTimesPerLine) tags->times[tags->count++] = tag_time_ms(tag, tag + colon);
+  } else if (is_offset_key(tag, colon)) {
+    *offset = finite_atof(tag + colon + 1);
   }
 }
 
@@ -107,15 +111,20 @@ void read_tag(std::string_view content, line_tags *tags, double *offset) {
 void read_line(std::string_view line, entry_array *entries, double *offset) {
   if (line.empty() || line[0] != '[') return;
   line_tags tags;
-  size_t pos = 0;
-  size_t text_begin;
+  size_t pos = 0;  // the '[' of the current tag
+  size_t text_begin = 0;
   for (;;) {
-    size_t close = line.find(']', pos + 1);
-    if (close == std::string_view::npos) {
+    size_t colon = std::string_view::npos;
+    size_t close = pos + 1;
+    while (close < line.size() && line[close] != ']') {
+      if (line[close] == ':' && colon == std::string_view::npos) colon = close - pos - 1;
+      close++;
+    }
+    if (close == line.size()) {
       text_begin = pos;
       break;
     }
-    read_tag(line.substr(pos + 1, close - pos - 1), &tags, offset);
+    read_tag(line.substr(pos + 1, close - pos - 1), colon, &tags, offset);
     pos = close + 1;
     if (pos >= line.size() || line[pos] != '[') {
       text_begin = pos;
@@ -144,6 +153,50 @@ void add_cues(const lrc_entry *entries, const uint64_t *keys, size_t n) {
     int index = sub_cue_add(start, end);
     if (index >= 0) sub_cue_add_line_n(index, e.lyric, e.lyric_len);
   }
+}
+
+// Keys enter in index order, so a stable sort by time alone sorts them by
+// (time, index): three counting passes of 11 bits over the time half, each
+// skipped when all keys share that digit. Small inputs take std::sort.
+bool sort_by_time(uint64_t *keys, size_t n) {
+  constexpr int kDigitBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kDigitBits;
+  constexpr int kPasses = 3;
+  if (n < 1024) {
+    std::sort(keys, keys + n);
+    return true;
+  }
+  static_assert(kPasses * kDigitBits >= 32);
+  struct histograms {
+    size_t counts[kPasses][kBuckets];
+  };
+  auto *h = static_cast<histograms *>(calloc(1, sizeof(histograms)));
+  auto *spare = static_cast<uint64_t *>(malloc(n * sizeof(uint64_t)));
+  if (!h || !spare) {
+    free(h);
+    free(spare);
+    return false;
+  }
+  auto &counts = h->counts;
+  auto digit = [](uint64_t key, int pass) { return (key >> (32 + pass * kDigitBits)) & (kBuckets - 1); };
+  for (size_t i = 0; i < n; i++)
+    for (int pass = 0; pass < kPasses; pass++) counts[pass][digit(keys[i], pass)]++;
+  uint64_t *from = keys, *to = spare;
+  for (int pass = 0; pass < kPasses; pass++) {
+    if (counts[pass][digit(keys[0], pass)] == n) continue;
+    size_t offset = 0;
+    for (size_t &count : counts[pass]) {
+      size_t c = count;
+      count = offset;
+      offset += c;
+    }
+    for (size_t i = 0; i < n; i++) to[counts[pass][digit(from[i], pass)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) memcpy(keys, from, n * sizeof(uint64_t));
+  free(spare);
+  free(h);
+  return true;
 }
 
 // Counts marked collection indices; marks arrive in time order, so a count
@@ -232,7 +285,7 @@ int sub_parse_lrc(const char *text, size_t text_len) {
 }
 
 int lrc_order(uint64_t *keys, size_t n) {
-  if (!std::is_sorted(keys, keys + n)) std::sort(keys, keys + n);
+  if (!std::is_sorted(keys, keys + n) && !sort_by_time(keys, n)) return -1;
   bool has_runs = false;
   for (size_t i = 1; i < n && !has_runs; i++) has_runs = lrc_key_time(keys[i]) == lrc_key_time(keys[i - 1]);
   if (!has_runs) return 0;
@@ -242,11 +295,11 @@ int lrc_order(uint64_t *keys, size_t n) {
     size_t end = begin + 1;
     while (end < n && lrc_key_time(keys[end]) == lrc_key_time(keys[begin])) end++;
     for (size_t i = begin; i < end; i++) marked.mark(lrc_key_index(keys[i]));
-    if (end - begin > 1) std::swap(keys[begin], keys[begin + exchange_sort_head(keys + begin, end - begin, begin, marked)]);
+    if (end - begin > 1)
+      std::swap(keys[begin], keys[begin + exchange_sort_head(keys + begin, end - begin, begin, marked)]);
     begin = end;
   }
   return 0;
 }
 
-extern const sub_format_desc sub_format_lrc = {
-    SUB_FORMAT_LRC, "lrc", sub_parse_lrc, {"no LRC lyrics"}, {".lrc"}};
+extern const sub_format_desc sub_format_lrc = {SUB_FORMAT_LRC, "lrc", sub_parse_lrc, {"no LRC lyrics"}, {".lrc"}};

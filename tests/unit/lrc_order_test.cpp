@@ -65,4 +65,18 @@ TEST(LrcOrder, LongRandomInputsMatchExchangeSort) {
   }
 }
 
+TEST(LrcOrder, InputsLargeEnoughForRadixPassesMatchExchangeSort) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 6; round++) {
+    // A pool of times over the whole int32 range (every radix digit varies)
+    // or a narrow one (passes skipped), drawn with many repeats.
+    std::vector<int32_t> pool(round % 2 ? 40 : 3000);
+    for (auto &t : pool) t = round % 2 ? static_cast<int32_t>(rng() % 5000) : static_cast<int32_t>(rng());
+    std::vector<int32_t> times(1500 + rng() % 2500);
+    for (auto &t : times) t = pool[rng() % pool.size()];
+    expect_same_heads(times);
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
