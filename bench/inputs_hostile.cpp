@@ -16,14 +16,18 @@ std::string fill(size_t bytes, const std::string &head, const std::string &unit,
   return out + tail;
 }
 
+// A cue after the hostile bulk, found only by SRT, the last parser of the
+// automatic order: every parser reads the whole bulk first.
+const std::string kLastCue = "\n00:00:01,000 --> 00:00:02,000\nfound\n";
+
 // One line without a terminator, with the bytes markup scanners look for.
 std::string make_single_line(size_t bytes) {
   std::string out(bytes, 'a');
   for (size_t i = 0; i < bytes; i += 61) out[i] = "<>{}[],:\"=&; -"[(i / 61) % 14];
-  return out;
+  return out + kLastCue;
 }
 
-std::string make_terminators(size_t bytes) { return fill(bytes, "", "\n\r\n\r\r\n\r\xE2\x80\xA8", ""); }
+std::string make_terminators(size_t bytes) { return fill(bytes, "", "\n\r\n\r\r\n\r\xE2\x80\xA8", kLastCue); }
 
 std::string make_bilibili_comments(size_t bytes) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><i>";
@@ -52,7 +56,9 @@ std::string make_ass_commas(size_t bytes) {
 }
 
 std::string make_sami_digits(size_t bytes) {
-  return fill(bytes, "<SAMI><BODY>\n", "<SYNC Start=1234567890123456789012345678901234><P>x\n", "</BODY></SAMI>\n");
+  // 31 digits do not fit a time: those syncs make no entry.
+  return fill(bytes, "<SAMI><BODY>\n", "<SYNC Start=1234567890123456789012345678901><P>x\n",
+              "<SYNC Start=1000><P>found\n</BODY></SAMI>\n");
 }
 
 std::string make_srt_nul(size_t bytes) {

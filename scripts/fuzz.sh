@@ -3,7 +3,7 @@
 #
 #   scripts/fuzz.sh [--smoke] [--time SECONDS] [--jobs N] [--build DIR] [TARGET...]
 #
-# --smoke     4 seconds per target (about a minute in all), for CI
+# --smoke     5 seconds per target (about a minute in all), for CI
 # --time S    seconds per target (default 600)
 # --jobs N    targets run at once (default 2)
 # TARGET      fuzz_parse_srt, fuzz_detect, ... (default: all of them)
@@ -23,7 +23,7 @@ build="$root/build-fuzz"
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --smoke) seconds=4 ;;
+    --smoke) seconds=5 ;;
     --time) seconds="$2"; shift ;;
     --jobs) jobs="$2"; shift ;;
     --build) build="$2"; shift ;;
@@ -52,17 +52,20 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 run_one() {
   local t="$1" corpus="$build/corpus/$1" log="$build/logs/$1.log"
   mkdir -p "$corpus"
-  local start=$SECONDS rc=0
-  "$build/fuzz/$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
-    "$corpus" "${seeds[@]}" >"$log" 2>&1 || rc=$?
+  local start=$SECONDS rc=0 cpu
+  cpu=$( { TIMEFORMAT='%U %S'; time "$build/fuzz/$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
+    "$corpus" "${seeds[@]}" >"$log" 2>&1 || echo "rc=$?" >"$log.rc"; } 2>&1 )
+  [ -f "$log.rc" ] && { rc=1; rm -f "$log.rc"; }
+  cpu=$(echo "$cpu" | awk '{ printf "%d", $1 + $2 }')
   local cov ft runs eps
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   eps=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  printf '%-22s %s  runs %-10s exec/s %-7s cov %-6s ft %-7s %ss\n' "$t" \
-    "$([ $rc -eq 0 ] && echo ok || echo FAIL)" "${runs:-?}" "${eps:-?}" "${cov:-?}" "${ft:-?}" $((SECONDS - start))
+  printf '%-22s %s  runs %-10s exec/s %-7s cov %-6s ft %-7s wall %ss cpu %ss\n' "$t" \
+    "$([ $rc -eq 0 ] && echo ok || echo FAIL)" "${runs:-?}" "${eps:-?}" "${cov:-?}" "${ft:-?}" \
+    $((SECONDS - start)) "$cpu"
   if [ $rc -ne 0 ]; then
     grep -m 20 -E 'ERROR|SUMMARY|invariant|runtime error|artifact' "$log" | sed 's/^/    /'
     return 1

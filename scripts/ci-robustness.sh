@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The robustness checks CI runs besides the normal test suite, in about ten
+# minutes on two cores:
+#   1. the whole test suite built with AddressSanitizer and
+#      UndefinedBehaviorSanitizer, no recovery (any report fails a test);
+#   2. a fuzz smoke run: every libFuzzer target for a few seconds;
+#   3. the test binaries under Valgrind's memcheck (skip with SUB_CI_VALGRIND=0).
+# Each stage prints its time; the script stops at the first failing stage.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+stage() { printf '\n== %s\n' "$*"; }
+timed() {
+  local start=$SECONDS
+  "$@"
+  echo "   ($((SECONDS - start))s)"
+}
+
+asan_suite() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUB_SANITIZE=ON -DSUB_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$jobs" >/dev/null
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" | tail -n 3
+}
+
+stage "test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
+timed asan_suite
+
+stage "fuzz smoke"
+timed bash scripts/fuzz.sh --smoke --jobs "$jobs"
+
+if [ "${SUB_CI_VALGRIND:-1}" != 0 ]; then
+  stage "valgrind memcheck"
+  timed bash scripts/valgrind.sh build-valgrind
+fi
