@@ -10,8 +10,7 @@ namespace {
 
 std::string clock(unsigned ms) {
   char buf[32];
-  snprintf(buf, sizeof buf, "%02u:%02u:%02u.%02u", ms / 3600000 % 100, ms / 60000 % 60, ms / 1000 % 60,
-           ms / 10 % 100);
+  snprintf(buf, sizeof buf, "%02u:%02u:%02u.%02u", ms / 3600000 % 100, ms / 60000 % 60, ms / 1000 % 60, ms / 10 % 100);
   return buf;
 }
 

@@ -137,9 +137,9 @@ int sub_parse_ass(const char *text, size_t text_len) {
   return SUB_OK;
 }
 
-extern const sub_format_desc sub_format_ass = {SUB_FORMAT_ASS,
-                                               "ass",
-                                               sub_parse_ass,
-                                               {"ASS: no [Events] section", "ASS: missing Format line",
-                                                "ASS: Format missing Start/End/Text", "no ASS cues"},
-                                               {".ass", ".ssa"}};
+extern const sub_format_desc sub_format_ass = {
+    SUB_FORMAT_ASS,
+    "ass",
+    sub_parse_ass,
+    {"ASS: no [Events] section", "ASS: missing Format line", "ASS: Format missing Start/End/Text", "no ASS cues"},
+    {".ass", ".ssa"}};

@@ -58,7 +58,8 @@ size_t find_marker(std::string_view text, size_t from) {
 void add_marked_lines(int cue, std::string_view text) {
   for (size_t from = 0;;) {
     size_t marker = find_marker(text, from);
-    std::string_view piece = sub_view_trim(text.substr(from, marker == std::string_view::npos ? marker : marker - from));
+    std::string_view piece =
+        sub_view_trim(text.substr(from, marker == std::string_view::npos ? marker : marker - from));
     if (!piece.empty()) sub_cue_add_line_n(cue, piece.data(), piece.size());
     if (marker == std::string_view::npos) return;
     from = marker + 4;
@@ -72,9 +73,7 @@ int fail(const char *message) {
 
 }  // namespace
 
-int is_subviewer_ts(const char *line) {
-  return line && matches_timing(line, kTimingShape.size()) ? 1 : 0;
-}
+int is_subviewer_ts(const char *line) { return line && matches_timing(line, kTimingShape.size()) ? 1 : 0; }
 
 bool is_subviewer_ts_view(std::string_view line) { return matches_timing(line.data(), line.size()); }
 
@@ -106,9 +105,9 @@ int sub_parse_subviewer(const char *text, size_t text_len) {
   return SUB_OK;
 }
 
-extern const sub_format_desc sub_format_subviewer = {SUB_FORMAT_SUBVIEWER,
-                                                     "subviewer",
-                                                     sub_parse_subviewer,
-                                                     {"SubViewer: missing [INFORMATION]", "SubViewer: no timestamp",
-                                                      "no SubViewer cues"},
-                                                     {nullptr}};
+extern const sub_format_desc sub_format_subviewer = {
+    SUB_FORMAT_SUBVIEWER,
+    "subviewer",
+    sub_parse_subviewer,
+    {"SubViewer: missing [INFORMATION]", "SubViewer: no timestamp", "no SubViewer cues"},
+    {nullptr}};

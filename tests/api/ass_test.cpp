@@ -23,14 +23,16 @@ struct ass_case {
 };
 
 const ass_case kCases[] = {
-    {"commas in text and hard break", kEvents + dialogue("0:00:01.00,0:00:03.50", "Hello, world\\NSecond"),
+    {"commas in text and hard break",
+     kEvents + dialogue("0:00:01.00,0:00:03.50", "Hello, world\\NSecond"),
      {{1000, 3500, {"Hello, world", "Second"}}}},
     {"SSA Marked column",
      "[Script Info]\nScriptType: v4.00\n\n[Events]\n"
      "Format: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
      "Dialogue: Marked=0,0:00:01.00,0:00:03.50,Default,,0,0,0,,Hello, world\\NSecond\n",
      {{1000, 3500, {"Hello, world", "Second"}}}},
-    {"lowercase break, other codes kept", kEvents + dialogue("0:00:01.00,0:00:02.00", "{\\i1}a\\nb\\hc\\\\Nd"),
+    {"lowercase break, other codes kept",
+     kEvents + dialogue("0:00:01.00,0:00:02.00", "{\\i1}a\\nb\\hc\\\\Nd"),
      {{1000, 2000, {"{\\i1}a", "b\\hc\\", "d"}}}},
     {"comments skipped, prefix optional",
      kEvents + "Comment: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,hidden\n" +
@@ -47,16 +49,18 @@ const ass_case kCases[] = {
     {"later Events section ignored",
      kEvents + dialogue("0:00:01.00,0:00:02.00", "a") + kEvents + dialogue("0:00:03.00,0:00:04.00", "b"),
      {{1000, 2000, {"a"}}}},
-    {"lowercase section name", "[events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,x\n",
+    {"lowercase section name",
+     "[events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,x\n",
      {{1000, 2000, {"x"}}}},
     {"space after the comma stays", kEvents + dialogue("0:00:01.00,0:00:02.00", " Hi"), {{1000, 2000, {" Hi"}}}},
-    {"breaks only give a cue without lines", kEvents + dialogue("0:00:01.00,0:00:02.00", "\\N") +
-                                                 dialogue("0:00:03.00,0:00:04.00", "\\N\\Na\\N\\N"),
+    {"breaks only give a cue without lines",
+     kEvents + dialogue("0:00:01.00,0:00:02.00", "\\N") + dialogue("0:00:03.00,0:00:04.00", "\\N\\Na\\N\\N"),
      {{1000, 2000, {}}, {3000, 4000, {"a"}}}},
     {"Format names trimmed, columns reordered, line trimmed",
      "[Events]\nFormat:   End ,Start,  Text  \n  Dialogue:   0:00:02.00, 0:00:01.00 ,t,u  \n",
      {{1000, 2000, {"t,u"}}}},
-    {"no Format key is still the column list", "[Events]\nStart,End,Text\n0:00:01.00,0:00:02.00,x\n",
+    {"no Format key is still the column list",
+     "[Events]\nStart,End,Text\n0:00:01.00,0:00:02.00,x\n",
      {{1000, 2000, {"x"}}}},
     {"too few fields skipped",
      kEvents + "Dialogue: 0,0:00:01.00,0:00:02.00,Default\n" + dialogue("0:00:05.00,0:00:06.00", "x"),
@@ -65,7 +69,8 @@ const ass_case kCases[] = {
      kEvents + dialogue("0:00:01.00,-0:00:02.00", "neg") + dialogue("00:01.00,0:00:02.00", "two fields") +
          dialogue(" 0:00:01.5 , 0:00:02.25 ", "blanks around times"),
      {{1500, 2250, {"blanks around times"}}}},
-    {"CRLF line ends", "[Events]\r\nFormat: Start, End, Text\r\nDialogue: 0:00:01.00,0:00:02.00,a\\Nb\r\n",
+    {"CRLF line ends",
+     "[Events]\r\nFormat: Start, End, Text\r\nDialogue: 0:00:01.00,0:00:02.00,a\\Nb\r\n",
      {{1000, 2000, {"a", "b"}}}},
 };
 

@@ -18,28 +18,32 @@ struct subviewer_case {
 };
 
 const subviewer_case kCases[] = {
-    {"markers split lines", kHeader + "00:00:01.00,00:00:04.50\nHello[br]World\n",
-     {{1000, 4500, {"Hello", "World"}}}},
+    {"markers split lines", kHeader + "00:00:01.00,00:00:04.50\nHello[br]World\n", {{1000, 4500, {"Hello", "World"}}}},
     {"lowercase header", "[information]\n00:00:01.00,00:00:02.00\nx", {{1000, 2000, {"x"}}}},
-    {"timing line without text yields no cue", kHeader + "00:00:01.00,00:00:02.00\n00:00:03.00,00:00:04.00\nB\n",
+    {"timing line without text yields no cue",
+     kHeader + "00:00:01.00,00:00:02.00\n00:00:03.00,00:00:04.00\nB\n",
      {{3000, 4000, {"B"}}}},
-    {"text lines joined with a line feed", kHeader + "00:00:01.00,00:00:02.00\nHello\r\nWorld\r\n",
+    {"text lines joined with a line feed",
+     kHeader + "00:00:01.00,00:00:02.00\nHello\r\nWorld\r\n",
      {{1000, 2000, {"Hello\nWorld"}}}},
     {"zero-length line skipped, spaces kept inside",
      kHeader + "00:00:01.00,00:00:02.00\nHello\n\n  \nWorld\n\n00:00:03.00,00:00:04.00\nB",
      {{1000, 2000, {"Hello\n  \nWorld"}}, {3000, 4000, {"B"}}}},
-    {"indented timing line is text", kHeader + "00:00:01.00,00:00:02.00\nA\n 00:00:03.00,00:00:04.00\nB",
+    {"indented timing line is text",
+     kHeader + "00:00:01.00,00:00:02.00\nA\n 00:00:03.00,00:00:04.00\nB",
      {{1000, 2000, {"A\n 00:00:03.00,00:00:04.00\nB"}}}},
     {"end not after start skipped",
      kHeader + "00:00:05.00,00:00:05.00\nsame\n00:00:06.00,00:00:05.00\nback\n00:00:07.00,00:00:08.00\nok",
      {{7000, 8000, {"ok"}}}},
-    {"markers at the edges and doubled", kHeader + "00:00:01.00,00:00:02.00\n[br]a[BR][br]b[br]\n",
+    {"markers at the edges and doubled",
+     kHeader + "00:00:01.00,00:00:02.00\n[br]a[BR][br]b[br]\n",
      {{1000, 2000, {"a", "b"}}}},
     {"mixed case marker is text", kHeader + "00:00:01.00,00:00:02.00\na[Br]b", {{1000, 2000, {"a[Br]b"}}}},
     {"pieces trimmed", kHeader + "00:00:01.00,00:00:02.00\n a [br]\tb\n", {{1000, 2000, {"a", "b"}}}},
     {"spaces only give a cue without lines", kHeader + "00:00:01.00,00:00:02.00\n   \n", {{1000, 2000, {}}}},
     {"tail after the timing ignored, third fraction digit read",
-     kHeader + "00:00:01.00,00:00:02.505 extra\nx", {{1000, 2505, {"x"}}}},
+     kHeader + "00:00:01.00,00:00:02.505 extra\nx",
+     {{1000, 2505, {"x"}}}},
 };
 
 class SubviewerCases : public ::testing::TestWithParam<subviewer_case> {};
@@ -68,7 +72,8 @@ struct subviewer_failure {
 
 const subviewer_failure kFailures[] = {
     {"no header", "00:00:01.00,00:00:02.00\nx\n", "SubViewer: missing [INFORMATION]"},
-    {"header with a trailing space", "[INFORMATION] \n00:00:01.00,00:00:02.00\nx\n", "SubViewer: missing [INFORMATION]"},
+    {"header with a trailing space", "[INFORMATION] \n00:00:01.00,00:00:02.00\nx\n",
+     "SubViewer: missing [INFORMATION]"},
     {"header only", "[INFORMATION]", "SubViewer: no timestamp"},
     {"timing line as the 22nd line", with_filler(20), "SubViewer: no timestamp"},
     {"no text under any timing line", "[INFORMATION]\n00:00:01.00,00:00:02.00\n\n00:00:03.00,00:00:04.00\n",

@@ -9,6 +9,7 @@
 #include "sub_parsers_text/microdvd.h"
 #include "sub_parsers_text/subviewer.h"
 #include "sub_util/state.h"
+#include "sub_util/timestamp.h"
 #include "test_support.h"
 
 namespace {
@@ -80,15 +81,9 @@ struct ts_case {
 };
 
 const ts_case kTimestampCases[] = {
-    {"00:00:01.00,00:00:04.50", 1},
-    {"12:34:56.78,98:76:54.32 tail", 1},
-    {" 00:00:01.00,00:00:04.50", 0},
-    {"00:00:01,00,00:00:04.50", 0},
-    {"0:00:01.00,00:00:04.50", 0},
-    {"00:00:01.00,00:00:04.5", 0},
-    {"00:00:01.00 00:00:04.50", 0},
-    {"00:00:01.000,00:00:04.50", 0},
-    {"", 0},
+    {"00:00:01.00,00:00:04.50", 1}, {"12:34:56.78,98:76:54.32 tail", 1}, {" 00:00:01.00,00:00:04.50", 0},
+    {"00:00:01,00,00:00:04.50", 0}, {"0:00:01.00,00:00:04.50", 0},       {"00:00:01.00,00:00:04.5", 0},
+    {"00:00:01.00 00:00:04.50", 0}, {"00:00:01.000,00:00:04.50", 0},     {"", 0},
 };
 
 class SubviewerTimestamp : public ::testing::TestWithParam<ts_case> {};
@@ -105,6 +100,17 @@ TEST(SubviewerTimestamp, NullAndShortViewsAreNoTimestamp) {
   // The view ends before the shape does; the byte after it is never read.
   const char text[] = "00:00:01.00,00:00:04.50";
   EXPECT_FALSE(is_subviewer_ts_view(std::string_view(text, 22)));
+}
+
+// The view reader ends where the view does, as the C reader ends at the NUL.
+TEST(SsaTimeView, EndOfViewIsEndOfText) {
+  const char text[] = "1:02:03.456789";
+  for (size_t n = 0; n <= sizeof text - 1; n++) {
+    std::string copy(text, n);
+    EXPECT_EQ(sub_parse_ssa_time_view(std::string_view(text, n)), sub_parse_ssa_time(copy.c_str())) << copy;
+  }
+  EXPECT_EQ(sub_parse_ssa_time_view(std::string_view(text, 9)), 3723400);
+  EXPECT_EQ(sub_parse_ssa_time_view(std::string_view(text, 5)), -1);
 }
 
 TEST(CueLineBuffer, OnePieceIsAView) {
