@@ -201,23 +201,44 @@ bool sort_by_time(uint64_t *keys, size_t n) {
 
 // Counts marked collection indices; marks arrive in time order, so a count
 // up to an index is that entry's position among the entries seen so far.
+// A bit per index, and a Fenwick tree over the 64-bit words: the tree is 64
+// times smaller than one over the indices and stays in cache.
 struct fenwick {
-  uint32_t *tree = nullptr;
-  size_t size = 0;
-  ~fenwick() { free(tree); }
+  uint64_t *bits = nullptr;
+  uint32_t *tree = nullptr;  // 1-based, over words
+  size_t words = 0;
+  ~fenwick() {
+    free(bits);
+    free(tree);
+  }
 
   bool init(size_t n) {
-    size = n;
-    tree = static_cast<uint32_t *>(calloc(n + 1, sizeof(uint32_t)));
-    return tree != nullptr;
+    words = n / 64 + 1;
+    bits = static_cast<uint64_t *>(calloc(words, sizeof(uint64_t)));
+    tree = static_cast<uint32_t *>(calloc(words + 1, sizeof(uint32_t)));
+    return bits && tree;
   }
-  void mark(size_t i) {
-    for (i++; i <= size; i += i & (~i + 1)) tree[i]++;
+  void mark(size_t i) { bits[i / 64] |= uint64_t{1} << (i % 64); }
+  // Brings the tree up to date with the marks since the last sync, which
+  // were made at the indices of keys [begin, end): one by one, or, when
+  // there are many, by rebuilding the tree from the bits in linear time.
+  void sync(const uint64_t *begin, const uint64_t *end) {
+    size_t pending = static_cast<size_t>(end - begin);
+    if (pending * 8 < words) {
+      for (const uint64_t *k = begin; k < end; k++)
+        for (size_t w = lrc_key_index(*k) / 64 + 1; w <= words; w += w & (~w + 1)) tree[w]++;
+      return;
+    }
+    for (size_t w = 1; w <= words; w++) tree[w] = static_cast<uint32_t>(__builtin_popcountll(bits[w - 1]));
+    for (size_t w = 1; w <= words; w++) {
+      size_t parent = w + (w & (~w + 1));
+      if (parent <= words) tree[parent] += tree[w];
+    }
   }
   // Marked indices from 0 to i.
   uint64_t count_upto(size_t i) const {
-    uint64_t sum = 0;
-    for (i++; i > 0; i -= i & (~i + 1)) sum += tree[i];
+    uint64_t sum = static_cast<uint64_t>(__builtin_popcountll(bits[i / 64] & ((uint64_t{2} << (i % 64)) - 1)));
+    for (size_t w = i / 64; w > 0; w -= w & (~w + 1)) sum += tree[w];
     return sum;
   }
 };
@@ -291,12 +312,16 @@ int lrc_order(uint64_t *keys, size_t n) {
   if (!has_runs) return 0;
   fenwick marked;
   if (!marked.init(n)) return -1;
+  size_t synced = 0;
   for (size_t begin = 0; begin < n;) {
     size_t end = begin + 1;
     while (end < n && lrc_key_time(keys[end]) == lrc_key_time(keys[begin])) end++;
     for (size_t i = begin; i < end; i++) marked.mark(lrc_key_index(keys[i]));
-    if (end - begin > 1)
+    if (end - begin > 1) {
+      marked.sync(keys + synced, keys + end);
+      synced = end;
       std::swap(keys[begin], keys[begin + exchange_sort_head(keys + begin, end - begin, begin, marked)]);
+    }
     begin = end;
   }
   return 0;
