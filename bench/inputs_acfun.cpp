@@ -17,8 +17,10 @@ std::string make_acfun(size_t bytes) {
   std::string out = "[[";
   out.reserve(bytes + 256);
   for (unsigned id = 0; out.size() < bytes; id++) {
-    if (id % 1000 == 999) out += "],[";
-    else if (id) out += ",";
+    if (id % 1000 == 999)
+      out += "],[";
+    else if (id)
+      out += ",";
     char c[128];
     snprintf(c, sizeof c, "%u.%03u,%u,%u,25,user%u,%u", rng.next(1400), rng.next(1000), kColours[rng.next(6)],
              rng.next(5) == 0 ? 5u : 1u, rng.next(100000), 1364468342 + id);
@@ -47,4 +49,9 @@ void yyjson_read_acfun(benchmark::State &state) {
 }  // namespace
 
 SUB_BENCH_INPUT("acfun", SUB_FORMAT_AUTO, make_acfun, false);
-BENCHMARK(yyjson_read_acfun)->Name("acfun_yyjson_read_only")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(yyjson_read_acfun)
+    ->Name("acfun_yyjson_read_only")
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);

@@ -28,7 +28,9 @@ constexpr int kMaxDepth = 4;
 constexpr size_t kFieldsBufferSize = 512;
 constexpr int kFieldCount = 4;
 
-bool is_key(yyjson_val *key, char name) { return unsafe_yyjson_get_len(key) == 1 && unsafe_yyjson_get_str(key)[0] == name; }
+bool is_key(yyjson_val *key, char name) {
+  return unsafe_yyjson_get_len(key) == 1 && unsafe_yyjson_get_str(key)[0] == name;
+}
 
 // "time,colour,mode,size" -> d; false when the string has no field at all.
 bool read_fields(yyjson_val *c, sub_danmaku *d) {

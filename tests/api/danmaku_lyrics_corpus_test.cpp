@@ -17,7 +17,8 @@ struct corpus_folder {
   int format;
 };
 
-const corpus_folder kFolders[] = {{"lrc", SUB_FORMAT_LRC}, {"bilibili", SUB_FORMAT_BILIBILI}, {"acfun", SUB_FORMAT_ACFUN}};
+const corpus_folder kFolders[] = {
+    {"lrc", SUB_FORMAT_LRC}, {"bilibili", SUB_FORMAT_BILIBILI}, {"acfun", SUB_FORMAT_ACFUN}};
 
 class CorpusFolder : public ::testing::TestWithParam<corpus_folder> {};
 

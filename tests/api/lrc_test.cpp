@@ -30,7 +30,8 @@ std::vector<cue> one_second_apart(int count) {
 }
 
 const lrc_case kCases[] = {
-    {"metadata ignored, next entry ends a cue", "[ti:Song]\n[00:12.34]Hello\n[00:15.00]World\n",
+    {"metadata ignored, next entry ends a cue",
+     "[ti:Song]\n[00:12.34]Hello\n[00:15.00]World\n",
      {{12340, 15000, {"Hello"}}, {15000, 18000, {"World"}}}},
     {"two tags on one line", "[00:01.00][00:05.00]Chorus", {{1000, 5000, {"Chorus"}}, {5000, 8000, {"Chorus"}}}},
     {"seconds truncated in double precision", "[00:02.01]x", {{2009, 5009, {"x"}}}},
@@ -42,11 +43,14 @@ const lrc_case kCases[] = {
     {"later offset wins", "[offset:100]\n[00:10.00]A\n[offset:300]", {{9700, 12700, {"A"}}}},
     {"offset may leave a negative start", "[offset:500]\n[00:00.10]A", {{-400, 2600, {"A"}}}},
     {"negative time tag is no time tag", "[-00:06.84]A\n[00:01.00]B", {{1000, 4000, {"B"}}}},
-    {"sorted by time", "[00:03.00]c\n[00:01.00]a\n[00:02.00]b",
+    {"sorted by time",
+     "[00:03.00]c\n[00:01.00]a\n[00:02.00]b",
      {{1000, 2000, {"a"}}, {2000, 3000, {"b"}}, {3000, 6000, {"c"}}}},
-    {"exchange sort puts B before A", "[00:05.00]A\n[00:05.00]B\n[00:03.00]C",
+    {"exchange sort puts B before A",
+     "[00:05.00]A\n[00:05.00]B\n[00:03.00]C",
      {{3000, 5000, {"C"}}, {5000, 8000, {"B"}}}},
-    {"duplicate time ends its cue after 3000 ms", "[00:01.00]A\n[00:01.00]B\n[00:02.00]C",
+    {"duplicate time ends its cue after 3000 ms",
+     "[00:01.00]A\n[00:01.00]B\n[00:02.00]C",
      {{1000, 4000, {"A"}}, {2000, 5000, {"C"}}}},
     {"empty lyric", "[00:20.00]", {{20000, 23000, {""}}}},
     {"sixteen tags per line at most", many_tags(20), one_second_apart(16)},
@@ -57,14 +61,15 @@ const lrc_case kCases[] = {
     {"line must start with a bracket", "Hello [00:01.00]\n[00:02.00]B", {{2000, 5000, {"B"}}}},
     {"leading blanks trimmed first", "  \t[00:02.00]  B  \t", {{2000, 5000, {"B"}}}},
     {"word timing kept verbatim", "[00:01.00]<00:01.20>Hel<00:01.50>lo", {{1000, 4000, {"<00:01.20>Hel<00:01.50>lo"}}}},
-    {"CRLF, CR and U+2028", "[00:01.00]A\r\n[00:02.00]B\r[00:03.00]C\xE2\x80\xA8[00:04.00]D",
+    {"CRLF, CR and U+2028",
+     "[00:01.00]A\r\n[00:02.00]B\r[00:03.00]C\xE2\x80\xA8[00:04.00]D",
      {{1000, 2000, {"A"}}, {2000, 3000, {"B"}}, {3000, 4000, {"C"}}, {4000, 7000, {"D"}}}},
     {"long tag content cut at 127 bytes", "[00:01." + std::string(130, '0') + "5]x", {{1000, 4000, {"x"}}}},
-    {"nan and inf seconds read as 0", "[00:nan]a\n[01:inf]b\n[02:1e309]c",
+    {"nan and inf seconds read as 0",
+     "[00:nan]a\n[01:inf]b\n[02:1e309]c",
      {{0, 60000, {"a"}}, {60000, 120000, {"b"}}, {120000, 123000, {"c"}}}},
     {"nan offset reads as 0", "[offset:nan]\n[00:01.00]a", {{1000, 4000, {"a"}}}},
-    {"huge minutes saturate", "[99999999999:00]a\n[35791:23.647]b",
-     {{2147483647, 2147483647, {"a"}}}},
+    {"huge minutes saturate", "[99999999999:00]a\n[35791:23.647]b", {{2147483647, 2147483647, {"a"}}}},
     {"near the limit the tail saturates", "[35791:23.00]a", {{2147483000, 2147483647, {"a"}}}},
     {"huge offset saturates", "[offset:-1e300]\n[00:01.00]a\n[00:02.00]b", {{2147483647, 2147483647, {"a"}}}},
 };
@@ -105,7 +110,10 @@ TEST(Lrc, BundledSampleWithMetadataOffsetAndMultiTagLines) {
 TEST(Lrc, BundledWindows1252Sample) {
   ASSERT_EQ(parse(subtest::read_file(SUB_TEST_DATA "/lrc/cp1252.lrc")), SUB_OK) << sub_last_error();
   EXPECT_EQ(sub_detected_format(), SUB_FORMAT_LRC);
-  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 4500, {"Caf\xc3\xa9 au lait, cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e"}},
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000,
+                                       4500,
+                                       {"Caf\xc3\xa9 au lait, cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+                                        "e"}},
                                       {4500, 8000, {"Na\xc3\xafve et s\xc3\xbbre, d\xc3\xa9j\xc3\xa0 vu"}},
                                       {8000, 11000, {"\xe2\x80\x9cVoil\xc3\xa0\xe2\x80\x9d \xe2\x80\x93 fin"}}}));
 }

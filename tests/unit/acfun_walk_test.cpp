@@ -14,9 +14,7 @@ namespace {
 
 struct doc {
   yyjson_doc *d;
-  explicit doc(const std::string &json) : d(yyjson_read(json.data(), json.size(), 0)) {
-    sub_state_reset();
-  }
+  explicit doc(const std::string &json) : d(yyjson_read(json.data(), json.size(), 0)) { sub_state_reset(); }
   ~doc() {
     yyjson_doc_free(d);
     sub_state_reset();
