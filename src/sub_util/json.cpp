@@ -63,11 +63,10 @@ class output_text {
   bool append(const char (&literal)[N]) {
     return append(literal, N - 1);
   }
+  // Writes an integer into room made beforehand (at most 20 bytes).
   template <typename Int>
-  bool append_int(Int v) {
-    char buf[24];
-    auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    return append(buf, static_cast<size_t>(end - buf));
+  void put_int(Int v) {
+    len_ = static_cast<size_t>(std::to_chars(data_ + len_, data_ + cap_, v).ptr - data_);
   }
   char *release() {
     data_[len_] = '\0';
@@ -103,7 +102,9 @@ void put_escape(output_text &out, unsigned char c) {
 
 // A string in one pass: plain runs copied, escapes written, multi-byte
 // sequences checked, and each ill-formed sequence written as U+FFFD (the
-// store keeps the original bytes; JSON text must be valid UTF-8).
+// store keeps the original bytes; JSON text must be valid UTF-8). The string
+// lives in the store's arena, whose slack lets it be read 16 bytes at a time
+// past its end.
 bool append_string(output_text &out, const char *str, size_t n) {
   const auto *s = reinterpret_cast<const unsigned char *>(str);
   // Room for the worst case (every byte a six-byte escape) and for the
@@ -113,20 +114,20 @@ bool append_string(output_text &out, const char *str, size_t n) {
   size_t i = 0;
   while (i < n) {
 #if defined(__SSE2__)
-    if (n - i >= 16) {
-      // Printable ASCII other than '"' and '\\' is copied 16 bytes at a time;
-      // bytes from 0x80 up compare below the space as signed values.
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-      out.put_16(v);
-      __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-      int mask = _mm_movemask_epi8(special);
-      size_t plain = mask ? static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) : 16;
-      out.advance(plain);
-      i += plain;
-      if (plain == 16) continue;
-    }
+    // Printable ASCII other than '"' and '\\' is copied 16 bytes at a time;
+    // bytes from 0x80 up compare below the space as signed values. A bit
+    // past the end stops the run there.
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+    out.put_16(v);
+    __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    unsigned stop = n - i < 16 ? 1u << (n - i) : 1u << 16;
+    size_t plain = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(special)) | stop));
+    out.advance(plain);
+    i += plain;
+    if (i == n) break;
+    if (plain == 16) continue;
 #endif
     unsigned char c = s[i];
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
@@ -163,20 +164,38 @@ bool append_real(output_text &out, double v) {
   return end ? out.append(buf, static_cast<size_t>(end - buf)) : out.append("null");
 }
 
+template <size_t N>
+void put_literal(output_text &out, const char (&literal)[N]) {
+  out.put(literal, N - 1);
+}
+
+// The cue's members around its lines; room is made once for the longest
+// form of the fixed parts.
 bool append_cue(output_text &out, const sub_cue &cue) {
-  bool ok = out.append("{\"start\":") && out.append_int(cue.start_ms) && out.append(",\"end\":") &&
-            out.append_int(cue.end_ms) && out.append(",\"lines\":[");
-  for (int i = 0; ok && i < cue.lines.count; i++) {
+  constexpr size_t kFixed = sizeof(R"({"start":-2147483648,"end":-2147483648,"lines":[)") +
+                            sizeof(R"(],"danmu":true,"mode":-2147483648,"color":4294967295,"fontsize":})");
+  if (!out.room(kFixed)) return false;
+  put_literal(out, "{\"start\":");
+  out.put_int(cue.start_ms);
+  put_literal(out, ",\"end\":");
+  out.put_int(cue.end_ms);
+  put_literal(out, ",\"lines\":[");
+  for (int i = 0; i < cue.lines.count; i++) {
     const char *line = cue.lines.items[i];
-    ok = (i == 0 || out.append(",", 1)) && append_string(out, line, sub_strlist_len(line));
+    if (i) out.put(',');
+    if (!append_string(out, line, sub_strlist_len(line))) return false;
   }
-  ok = ok && out.append("]");
-  if (ok && cue.is_danmu) {
-    ok = out.append(",\"danmu\":true,\"mode\":") && out.append_int(cue.danmu_mode) && out.append(",\"color\":") &&
-         out.append_int(cue.danmu_color) && out.append(",\"fontsize\":") &&
-         append_real(out, static_cast<double>(cue.danmu_fontsize));
+  if (!out.room(kFixed)) return false;
+  out.put(']');
+  if (cue.is_danmu) {
+    put_literal(out, ",\"danmu\":true,\"mode\":");
+    out.put_int(cue.danmu_mode);
+    put_literal(out, ",\"color\":");
+    out.put_int(cue.danmu_color);
+    put_literal(out, ",\"fontsize\":");
+    if (!append_real(out, static_cast<double>(cue.danmu_fontsize))) return false;
   }
-  return ok && out.append("}");
+  return out.append("}", 1);
 }
 
 // More than the document needs when few lines need escapes (the arena holds
@@ -194,10 +213,11 @@ int sub_build_json() {
   free(g_sub.result_json);
   g_sub.result_json = nullptr;
 
+  // Format names are plain ASCII words: nothing to escape.
+  const char *name = sub_format_name(g_sub.detected_format);
   output_text out;
   bool ok = out.reserve(estimated_size()) && out.append("{\"format\":") &&
-            append_string(out, sub_format_name(g_sub.detected_format), strlen(sub_format_name(g_sub.detected_format))) &&
-            out.append(",\"cues\":[");
+            out.append("\"", 1) && out.append(name, strlen(name)) && out.append("\",\"cues\":[");
   for (int i = 0; ok && i < g_sub.cue_count; i++) ok = (i == 0 || out.append(",", 1)) && append_cue(out, g_sub.cues[i]);
   if (!ok || !out.append("]}")) return -1;
   g_sub.result_json = out.release();

@@ -36,9 +36,11 @@ void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
   if (chunk < kMinChunk) chunk = kMinChunk;
   if (chunk > kMaxChunk) chunk = kMaxChunk;
   if (size + align > chunk) chunk = size + align;
-  auto *c = static_cast<sub_arena_chunk *>(malloc(sizeof(sub_arena_chunk) + chunk));
+  size_t bytes = sizeof(sub_arena_chunk) + chunk + SUB_ARENA_SLACK;
+  auto *c = static_cast<sub_arena_chunk *>(malloc(bytes));
   if (!c) return nullptr;
-  sub_advise_large_block(c, sizeof(sub_arena_chunk) + chunk);
+  sub_advise_large_block(c, bytes);
+  memset(reinterpret_cast<char *>(c) + bytes - SUB_ARENA_SLACK, 0, SUB_ARENA_SLACK);
   c->next = arena->head;
   arena->head = c;
   arena->total += chunk;

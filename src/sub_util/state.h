@@ -13,6 +13,10 @@ constexpr int SUB_ERROR_SIZE = 512;
 constexpr int SUB_MAX_WARNINGS = 64;
 constexpr int SUB_WARNING_SIZE = 256;
 
+// Every arena chunk is followed by this many readable bytes, so a string
+// stored there may be read 16 bytes at a time past its terminator.
+constexpr size_t SUB_ARENA_SLACK = 16;
+
 // Bump allocator made of malloc'd chunks; nothing is freed before the reset.
 struct sub_arena_chunk;
 struct sub_arena {
