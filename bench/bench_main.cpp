@@ -1,11 +1,15 @@
 // sub_parse end to end on generated inputs: throughput (bytes_per_second) and
 // peak memory growth during one parse as a multiple of the input size
-// (peak_x, read from the kernel's resident-set high-water mark).
+// (peak_x). The peak is measured in a fresh process running this program
+// with --peak=NAME:BYTES, which makes the input, then reads the kernel's
+// resident-set high-water mark around one parse: in the benchmark's own
+// process, memory the allocator kept from earlier iterations would hide it.
 #include <benchmark/benchmark.h>
 #include <sub.h>
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,10 +43,9 @@ long status_kb(const char *field) {
   return kb;
 }
 
-// Peak resident memory added by one parse, in bytes; -1 when the kernel does
-// not let the high-water mark be reset.
-double peak_growth(const std::string &data, int format) {
-  sub_clear();
+// Peak resident memory added by one parse of the input, in bytes; -1 when
+// the kernel does not let the high-water mark be reset.
+double peak_growth_here(const std::string &data, int format) {
   FILE *f = fopen("/proc/self/clear_refs", "w");
   if (!f) return -1;
   fputs("5", f);
@@ -52,6 +55,37 @@ double peak_growth(const std::string &data, int format) {
   long peak = status_kb("VmHWM:");
   sub_clear();
   return before < 0 || peak < 0 ? -1 : static_cast<double>(peak - before) * 1024.0;
+}
+
+const sub_bench_input *find_input(const std::string &name) {
+  for (const sub_bench_input &input : inputs())
+    if (name == input.name) return &input;
+  return nullptr;
+}
+
+// The peak of one parse, measured by a fresh copy of this program.
+double peak_growth(const sub_bench_input &input, size_t bytes) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  self[n] = '\0';
+  std::string command = std::string("'") + self + "' --peak=" + input.name + ":" + std::to_string(bytes);
+  FILE *p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  double peak = -1;
+  if (fscanf(p, "%lf", &peak) != 1) peak = -1;
+  pclose(p);
+  return peak;
+}
+
+int run_peak_mode(const char *arg) {
+  std::string spec = arg;
+  size_t colon = spec.rfind(':');
+  const sub_bench_input *input = colon == std::string::npos ? nullptr : find_input(spec.substr(0, colon));
+  if (!input) return 2;
+  std::string data = input->make(std::stoul(spec.substr(colon + 1)));
+  printf("%.0f\n", peak_growth_here(data, input->format));
+  return 0;
 }
 
 void run_parse(benchmark::State &state, const sub_bench_input &input, size_t bytes) {
@@ -67,7 +101,7 @@ void run_parse(benchmark::State &state, const sub_bench_input &input, size_t byt
   }
   state.counters["cues"] = sub_cue_count();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["peak_x"] = peak_growth(data, input.format) / static_cast<double>(data.size());
+  state.counters["peak_x"] = peak_growth(input, bytes) / static_cast<double>(data.size());
 }
 
 }  // namespace
@@ -78,6 +112,7 @@ bool sub_bench_register(const sub_bench_input &input) {
 }
 
 int main(int argc, char **argv) {
+  if (argc == 2 && strncmp(argv[1], "--peak=", 7) == 0) return run_peak_mode(argv[1] + 7);
   constexpr size_t kMB = 1024 * 1024;
   for (const sub_bench_input &input : inputs()) {
     std::vector<size_t> sizes = {1 * kMB, 16 * kMB};

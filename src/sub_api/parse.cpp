@@ -1,5 +1,6 @@
 // The parse driver: reset, decode, settle the format, run its parser.
 #include <cstddef>
+#include <cstdlib>
 
 #include "sub.h"
 #include "sub_api/detect.h"
@@ -25,7 +26,13 @@ int retry_format(int id) {
   return -1;
 }
 
+// The cues hold copies of their text, so once a parser has succeeded the
+// decoded text is released before the document, which is about as large, is
+// written: the peak of a parse is then the larger of the two, not their sum.
 int succeed() {
+  free(g_sub.text);
+  g_sub.text = nullptr;
+  g_sub.text_len = 0;
   sub_build_json();
   return SUB_OK;
 }

@@ -98,7 +98,8 @@ char *sub_arena_strndup(sub_arena *arena, const char *s, size_t n) {
 
 int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
   if (list->count >= list->cap) {
-    int32_t cap = list->cap ? list->cap * 2 : 4;
+    // Most cues have one line: the first array has one slot, then doubles.
+    int32_t cap = list->cap ? list->cap * 2 : 1;
     auto *items = static_cast<char **>(
         arena_alloc(&g_sub.arena, sizeof(char *) * static_cast<size_t>(cap), alignof(char *)));
     if (!items) return -1;

@@ -32,7 +32,7 @@ struct sub_arena {
 struct sub_strlist {
   char **items;   // null while the list has never grown
   int32_t count;  // every items[i] below count is non-null
-  int32_t cap;    // 0, then 4, then doubled
+  int32_t cap;    // 0, then 1, then doubled
 };
 
 struct sub_cue {

@@ -35,10 +35,12 @@ TEST_F(State, AnyTimesAreStoredInOrder) {
   EXPECT_EQ(g_sub.cues[1].start_ms, -20);
 }
 
-TEST_F(State, LinesGrowFromFourAndCopyTheirText) {
+TEST_F(State, LinesGrowFromOneByDoublingAndCopyTheirText) {
   int cue = sub_cue_add(0, 1);
   char text[] = "mutable";
-  for (int i = 0; i < 4; i++) ASSERT_EQ(sub_cue_add_line(cue, text), 0);
+  ASSERT_EQ(sub_cue_add_line(cue, text), 0);
+  EXPECT_EQ(g_sub.cues[cue].lines.cap, 1);
+  for (int i = 1; i < 4; i++) ASSERT_EQ(sub_cue_add_line(cue, text), 0);
   EXPECT_EQ(g_sub.cues[cue].lines.cap, 4);
   ASSERT_EQ(sub_cue_add_line(cue, nullptr), 0);
   EXPECT_EQ(g_sub.cues[cue].lines.cap, 8);
@@ -62,7 +64,7 @@ TEST_F(State, StrlistPushAndFree) {
   EXPECT_EQ(sub_strlist_push(&list, "a"), 0);
   EXPECT_EQ(sub_strlist_push(&list, nullptr), 0);
   ASSERT_EQ(list.count, 2);
-  EXPECT_EQ(list.cap, 4);
+  EXPECT_EQ(list.cap, 2);
   EXPECT_STREQ(list.items[1], "");
   sub_strlist_free(&list);
   EXPECT_EQ(list.items, nullptr);
