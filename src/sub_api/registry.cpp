@@ -1,6 +1,7 @@
 #include "sub_api/registry.h"
 
 #include "sub.h"
+#include "sub_util/state.h"
 
 namespace {
 
@@ -12,6 +13,17 @@ const sub_format_desc *const kFormats[SUB_FORMAT_COUNT] = {
 };
 
 }  // namespace
+
+int sub_parser_failed(const char *message) {
+  sub_set_error("%s", message);
+  return SUB_ERR_NO_CUES;
+}
+
+int sub_parser_done(bool found, int format_id, const char *no_cues_message) {
+  if (!found) return sub_parser_failed(no_cues_message);
+  g_sub.detected_format = format_id;
+  return SUB_OK;
+}
 
 const sub_format_desc *sub_format_find(int id) {
   if (static_cast<unsigned>(id) >= static_cast<unsigned>(SUB_FORMAT_COUNT)) return nullptr;

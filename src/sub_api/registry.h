@@ -32,6 +32,13 @@ extern const sub_format_desc sub_format_acfun;
 
 constexpr int SUB_FORMAT_COUNT = 11;
 
+// How a parser ends: with cues found, its id goes to g_sub.detected_format
+// and the result is SUB_OK; without, the message is set and the result is
+// SUB_ERR_NO_CUES.
+int sub_parser_done(bool found, int format_id, const char *no_cues_message);
+// A parser's failure with its message: sets it, returns SUB_ERR_NO_CUES.
+int sub_parser_failed(const char *message);
+
 // The descriptor of an id from 0 to 10, else null.
 const sub_format_desc *sub_format_find(int id);
 

@@ -96,18 +96,10 @@ int acfun_walk(yyjson_val *value, int depth) {
 int sub_parse_acfun(const char *text, size_t text_len) {
   // Without YYJSON_READ_INSITU the reader leaves the text untouched.
   yyjson_doc *doc = yyjson_read_opts(const_cast<char *>(text), text_len, 0, nullptr, nullptr);
-  if (!doc) {
-    sub_set_error("Acfun: invalid JSON");
-    return SUB_ERR_NO_CUES;
-  }
+  if (!doc) return sub_parser_failed("Acfun: invalid JSON");
   int added = acfun_walk(yyjson_doc_get_root(doc), 0);
   yyjson_doc_free(doc);
-  if (added <= 0) {
-    sub_set_error("no Acfun danmaku");
-    return SUB_ERR_NO_CUES;
-  }
-  g_sub.detected_format = SUB_FORMAT_ACFUN;
-  return SUB_OK;
+  return sub_parser_done(added > 0, SUB_FORMAT_ACFUN, "no Acfun danmaku");
 }
 
 extern const sub_format_desc sub_format_acfun = {

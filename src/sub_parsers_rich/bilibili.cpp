@@ -113,12 +113,7 @@ int sub_parse_bilibili(const char *text, size_t) {
     taken = true;
     element = find_element(close + 4, end);
   }
-  if (!taken) {
-    sub_set_error("no Bilibili danmaku");
-    return SUB_ERR_NO_CUES;
-  }
-  g_sub.detected_format = SUB_FORMAT_BILIBILI;
-  return SUB_OK;
+  return sub_parser_done(taken, SUB_FORMAT_BILIBILI, "no Bilibili danmaku");
 }
 
 extern const sub_format_desc sub_format_bilibili = {

@@ -288,8 +288,7 @@ int sub_parse_lrc(const char *text, size_t text_len) {
   while (reader.next(line)) read_line(sub_view_trim(sub_view_cstr(line)), &entries, &offset);
   if (entries.count == 0) {
     if (entries.grow_failed) return SUB_ERR_NOMEM;
-    sub_set_error("no LRC lyrics");
-    return SUB_ERR_NO_CUES;
+    return sub_parser_failed("no LRC lyrics");
   }
   // Collection indices are 32-bit; lines beyond four billion entries are not
   // kept (a text of at least twenty gigabytes).
@@ -301,8 +300,7 @@ int sub_parse_lrc(const char *text, size_t text_len) {
     keys.items[i] = lrc_key(shifted(entries.items[i].time_ms, offset), static_cast<uint32_t>(i));
   if (lrc_order(keys.items, n) != 0) return SUB_ERR_NOMEM;
   add_cues(entries.items, keys.items, n);
-  g_sub.detected_format = SUB_FORMAT_LRC;
-  return SUB_OK;
+  return sub_parser_done(true, SUB_FORMAT_LRC, "no LRC lyrics");
 }
 
 int lrc_order(uint64_t *keys, size_t n) {

@@ -357,12 +357,7 @@ int sub_parse_sami(const char *text, size_t text_len) {
     tag = next;
   }
   out.finish();
-  if (g_sub.cue_count == 0) {
-    sub_set_error("no SAMI cues");
-    return SUB_ERR_NO_CUES;
-  }
-  g_sub.detected_format = SUB_FORMAT_SAMI;
-  return SUB_OK;
+  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_SAMI, "no SAMI cues");
 }
 
 extern const sub_format_desc sub_format_sami = {

@@ -345,12 +345,7 @@ int sub_parse_ttml(const char *text, size_t) {
   // Every search of the scan ends at the first NUL, as a C string would.
   ttml_scan scan(text, text + strlen(text));
   scan.run();
-  if (g_sub.cue_count == 0) {
-    sub_set_error("no TTML cues");
-    return SUB_ERR_NO_CUES;
-  }
-  g_sub.detected_format = SUB_FORMAT_TTML;
-  return SUB_OK;
+  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_TTML, "no TTML cues");
 }
 
 extern const sub_format_desc sub_format_ttml = {

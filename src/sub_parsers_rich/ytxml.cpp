@@ -112,12 +112,7 @@ int sub_parse_ytxml(const char *text, size_t) {
   // Every search ends at the first NUL, as a C string would.
   ytxml_scan scan(text, text + strlen(text));
   scan.run();
-  if (g_sub.cue_count == 0) {
-    sub_set_error("no YouTube XML cues");
-    return SUB_ERR_NO_CUES;
-  }
-  g_sub.detected_format = SUB_FORMAT_YTXML;
-  return SUB_OK;
+  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_YTXML, "no YouTube XML cues");
 }
 
 extern const sub_format_desc sub_format_ytxml = {

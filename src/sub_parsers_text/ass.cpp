@@ -91,11 +91,6 @@ size_t find_hard_break(std::string_view t) {
   return std::string_view::npos;
 }
 
-int fail(const char *message) {
-  sub_set_error("%s", message);
-  return SUB_ERR_NO_CUES;
-}
-
 }  // namespace
 
 void ass_split_text_lines_view(int index, std::string_view text) {
@@ -121,10 +116,10 @@ int sub_parse_ass(const char *text, size_t text_len) {
   std::string_view line;
   bool found = false;
   while (!found && reader.next_cstr(line)) found = sub_view_ieq(line, "[Events]");
-  if (!found) return fail("ASS: no [Events] section");
-  if (!reader.next_cstr(line)) return fail("ASS: missing Format line");
+  if (!found) return sub_parser_failed("ASS: no [Events] section");
+  if (!reader.next_cstr(line)) return sub_parser_failed("ASS: missing Format line");
   ass_columns cols = read_format(line);
-  if (!cols.complete()) return fail("ASS: Format missing Start/End/Text");
+  if (!cols.complete()) return sub_parser_failed("ASS: Format missing Start/End/Text");
   while (reader.next_cstr(line)) {
     line = sub_view_trim(line);
     if (line.empty()) continue;
@@ -132,9 +127,7 @@ int sub_parse_ass(const char *text, size_t text_len) {
     if (sub_view_istart(line, "Comment:")) continue;
     read_event(skip_spaces(drop_prefix(line, "Dialogue:")), cols);
   }
-  if (g_sub.cue_count == 0) return fail("no ASS cues");
-  g_sub.detected_format = SUB_FORMAT_ASS;
-  return SUB_OK;
+  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_ASS, "no ASS cues");
 }
 
 extern const sub_format_desc sub_format_ass = {

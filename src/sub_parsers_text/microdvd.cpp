@@ -148,12 +148,7 @@ int sub_parse_microdvd(const char *text, size_t text_len) {
     int cue = sub_cue_add(frame_ms(span.start, fps), frame_ms(span.end, fps));
     if (!add_text_lines(cue, span.text, line_buf)) return SUB_ERR_NOMEM;
   }
-  if (g_sub.cue_count == 0) {
-    sub_set_error("no MicroDVD cues");
-    return SUB_ERR_NO_CUES;
-  }
-  g_sub.detected_format = SUB_FORMAT_MICRODVD;
-  return SUB_OK;
+  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_MICRODVD, "no MicroDVD cues");
 }
 
 extern const sub_format_desc sub_format_microdvd = {

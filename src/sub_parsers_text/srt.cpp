@@ -17,12 +17,7 @@
 
 int sub_parse_srt(const char *text, size_t text_len) {
   sub_read_timed_blocks(text, text_len, nullptr);
-  if (g_sub.cue_count == 0) {
-    sub_set_error("no SRT cues");
-    return SUB_ERR_NO_CUES;
-  }
-  g_sub.detected_format = SUB_FORMAT_SRT;
-  return SUB_OK;
+  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_SRT, "no SRT cues");
 }
 
 extern const sub_format_desc sub_format_srt = {

@@ -66,11 +66,6 @@ void add_marked_lines(int cue, std::string_view text) {
   }
 }
 
-int fail(const char *message) {
-  sub_set_error("%s", message);
-  return SUB_ERR_NO_CUES;
-}
-
 }  // namespace
 
 int is_subviewer_ts(const char *line) { return line && matches_timing(line, kTimingShape.size()) ? 1 : 0; }
@@ -81,11 +76,11 @@ int sub_parse_subviewer(const char *text, size_t text_len) {
   sub_line_reader reader(text, text_len);
   std::string_view line;
   if (!reader.next_cstr(line) || !sub_view_ieq(line, "[INFORMATION]")) {
-    return fail("SubViewer: missing [INFORMATION]");
+    return sub_parser_failed("SubViewer: missing [INFORMATION]");
   }
   bool found = false;
   for (int i = 0; i < kTimingWindow && !found && reader.next_cstr(line); i++) found = is_subviewer_ts_view(line);
-  if (!found) return fail("SubViewer: no timestamp");
+  if (!found) return sub_parser_failed("SubViewer: no timestamp");
 
   sub_cue_line_buffer joined;
   bool more = true;
@@ -100,9 +95,7 @@ int sub_parse_subviewer(const char *text, size_t text_len) {
     }
     if (start >= 0 && end > start && joined.size()) add_marked_lines(sub_cue_add(start, end), joined.view());
   }
-  if (g_sub.cue_count == 0) return fail("no SubViewer cues");
-  g_sub.detected_format = SUB_FORMAT_SUBVIEWER;
-  return SUB_OK;
+  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_SUBVIEWER, "no SubViewer cues");
 }
 
 extern const sub_format_desc sub_format_subviewer = {

@@ -42,12 +42,7 @@ bool is_keyword_line(std::string_view line) {
 
 int sub_parse_vtt(const char *text, size_t text_len) {
   sub_read_timed_blocks(text, text_len, is_keyword_line);
-  if (g_sub.cue_count == 0) {
-    sub_set_error("no VTT cues");
-    return SUB_ERR_NO_CUES;
-  }
-  g_sub.detected_format = SUB_FORMAT_VTT;
-  return SUB_OK;
+  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_VTT, "no VTT cues");
 }
 
 extern const sub_format_desc sub_format_vtt = {
