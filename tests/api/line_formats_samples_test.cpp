@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "test_support.h"
+#include "corpus_support.h"
 
 using subtest::cue;
 using subtest::cues;
@@ -13,13 +13,8 @@ namespace {
 
 const std::vector<std::string> kCp1252 = {"encoding: auto-detected as CP1252 (invalid UTF-8)"};
 
-struct sample_case {
-  const char *name;
-  const char *path;  // under SUB_TEST_DATA
-  int format;
-  std::vector<cue> expected;
-  std::vector<std::string> warnings;
-};
+using subtest::known_file;
+using subtest::sample_case;
 
 const sample_case kSamples[] = {
     {"vtt_bom_crlf",
@@ -78,56 +73,18 @@ const sample_case kSamples[] = {
 
 class LineFormatSamples : public ::testing::TestWithParam<sample_case> {};
 
-TEST_P(LineFormatSamples, ParseEndToEnd) {
-  const sample_case &c = GetParam();
-  const std::string path = std::string(SUB_TEST_DATA) + "/" + c.path;
-  ASSERT_TRUE(subtest::file_exists(path)) << path;
-  ASSERT_EQ(subtest::parse(subtest::read_file(path), c.format), SUB_OK) << sub_last_error();
-  EXPECT_EQ(cues(), c.expected);
-  EXPECT_EQ(subtest::warnings(), c.warnings);
-}
+TEST_P(LineFormatSamples, ParseEndToEnd) { subtest::expect_sample(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(LineFormats, LineFormatSamples, ::testing::ValuesIn(kSamples), subtest::case_name());
 
-struct corpus_folder {
-  const char *folder;
-  int format;
-};
-
-const corpus_folder kFolders[] = {{"vtt", SUB_FORMAT_VTT},
-                                  {"ass", SUB_FORMAT_ASS},
-                                  {"microdvd", SUB_FORMAT_MICRODVD},
-                                  {"subviewer", SUB_FORMAT_SUBVIEWER}};
-
 TEST(LineFormatCorpus, EveryFileParsesWithEitherResult) {
-  namespace fs = std::filesystem;
-  int files = 0;
-  for (const corpus_folder &f : kFolders) {
-    const fs::path dir = fs::path(SUB_CORPUS) / f.folder;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto &entry : fs::directory_iterator(dir)) {
-      const std::string data = subtest::read_file(entry.path().string());
-      for (int format : {f.format, SUB_FORMAT_AUTO}) {
-        int rc = subtest::parse(data, format);
-        EXPECT_TRUE(rc == SUB_OK || rc == SUB_ERR_NO_CUES || rc == SUB_ERR_EMPTY) << entry.path() << " gave " << rc;
-        if (rc == SUB_OK) {
-          EXPECT_NE(sub_result_json(), nullptr);
-        }
-      }
-      files++;
-    }
-  }
-  if (files == 0) {
-    GTEST_SKIP() << "no corpus at " << SUB_CORPUS;
-  }
+  const std::initializer_list<int> allowed = {SUB_OK, SUB_ERR_NO_CUES, SUB_ERR_EMPTY};
+  int files = subtest::parse_corpus_folder("vtt", SUB_FORMAT_VTT, allowed) +
+              subtest::parse_corpus_folder("ass", SUB_FORMAT_ASS, allowed) +
+              subtest::parse_corpus_folder("microdvd", SUB_FORMAT_MICRODVD, allowed) +
+              subtest::parse_corpus_folder("subviewer", SUB_FORMAT_SUBVIEWER, allowed);
+  if (files == 0) GTEST_SKIP() << "no corpus at " << SUB_CORPUS;
 }
-
-struct known_file {
-  const char *name;
-  const char *path;  // under SUB_CORPUS
-  int format;
-  int cue_count;
-};
 
 const known_file kKnownFiles[] = {
     {"vtt_typical", "vtt/androidx-media__vtt__typical.vtt", SUB_FORMAT_VTT, 2},
@@ -146,16 +103,7 @@ const known_file kKnownFiles[] = {
 
 class LineFormatKnownFiles : public ::testing::TestWithParam<known_file> {};
 
-TEST_P(LineFormatKnownFiles, CueCount) {
-  const known_file &k = GetParam();
-  const std::string path = std::string(SUB_CORPUS) + "/" + k.path;
-  if (!subtest::file_exists(path)) {
-    GTEST_SKIP() << "no corpus file " << path;
-  }
-  ASSERT_EQ(subtest::parse(subtest::read_file(path), k.format), SUB_OK) << sub_last_error();
-  EXPECT_EQ(sub_detected_format(), k.format);
-  EXPECT_EQ(sub_cue_count(), k.cue_count);
-}
+TEST_P(LineFormatKnownFiles, CueCount) { subtest::expect_known_file(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(LineFormats, LineFormatKnownFiles, ::testing::ValuesIn(kKnownFiles), subtest::case_name());
 

@@ -2,22 +2,15 @@
 // corpus file of these formats parsed without a crash.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "test_support.h"
+#include "corpus_support.h"
 
 using subtest::cue;
 using subtest::cues;
 
 namespace {
 
-struct sample_case {
-  const char *name;
-  const char *path;  // under SUB_TEST_DATA
-  int format;
-  std::vector<cue> expected;
-  std::vector<std::string> warnings;
-};
+using subtest::known_file;
+using subtest::sample_case;
 
 const sample_case kSamples[] = {
     {"ttml_ticks_bom_crlf",
@@ -70,53 +63,17 @@ const sample_case kSamples[] = {
 
 class MarkupSamples : public ::testing::TestWithParam<sample_case> {};
 
-TEST_P(MarkupSamples, ParseEndToEnd) {
-  const sample_case &c = GetParam();
-  const std::string path = std::string(SUB_TEST_DATA) + "/" + c.path;
-  ASSERT_TRUE(subtest::file_exists(path)) << path;
-  ASSERT_EQ(subtest::parse(subtest::read_file(path), c.format), SUB_OK) << sub_last_error();
-  EXPECT_EQ(cues(), c.expected);
-  EXPECT_EQ(subtest::warnings(), c.warnings);
-}
+TEST_P(MarkupSamples, ParseEndToEnd) { subtest::expect_sample(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Markup, MarkupSamples, ::testing::ValuesIn(kSamples), subtest::case_name());
 
-struct corpus_folder {
-  const char *folder;
-  int format;
-};
-
-const corpus_folder kFolders[] = {{"ttml", SUB_FORMAT_TTML}, {"ytxml", SUB_FORMAT_YTXML}, {"sami", SUB_FORMAT_SAMI}};
-
 TEST(MarkupCorpus, EveryFileParsesWithEitherResult) {
-  namespace fs = std::filesystem;
-  int files = 0;
-  for (const corpus_folder &f : kFolders) {
-    const fs::path dir = fs::path(SUB_CORPUS) / f.folder;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto &entry : fs::directory_iterator(dir)) {
-      const std::string data = subtest::read_file(entry.path().string());
-      for (int format : {f.format, SUB_FORMAT_AUTO}) {
-        int rc = subtest::parse(data, format);
-        EXPECT_TRUE(rc == SUB_OK || rc == SUB_ERR_NO_CUES || rc == SUB_ERR_FORMAT || rc == SUB_ERR_EMPTY)
-            << entry.path() << " gave " << rc;
-        if (rc == SUB_OK) {
-          for (int i = 0; i < sub_cue_count(); i++) ASSERT_GE(sub_cue_line_count(i), 0);
-          EXPECT_NE(sub_result_json(), nullptr);
-        }
-      }
-      files++;
-    }
-  }
+  const std::initializer_list<int> allowed = {SUB_OK, SUB_ERR_NO_CUES, SUB_ERR_FORMAT, SUB_ERR_EMPTY};
+  int files = subtest::parse_corpus_folder("ttml", SUB_FORMAT_TTML, allowed) +
+              subtest::parse_corpus_folder("ytxml", SUB_FORMAT_YTXML, allowed) +
+              subtest::parse_corpus_folder("sami", SUB_FORMAT_SAMI, allowed);
   if (files == 0) GTEST_SKIP() << "no corpus at " << SUB_CORPUS;
 }
-
-struct known_file {
-  const char *name;
-  const char *path;  // under SUB_CORPUS
-  int format;
-  int cue_count;
-};
 
 const known_file kKnown[] = {
     {"ttml_many_cues", "ttml/subtitlesparser__ttml__Orange.is.the.new.black.s01e01.ttml", SUB_FORMAT_TTML, 813},
@@ -128,14 +85,7 @@ const known_file kKnown[] = {
 
 class MarkupKnownFiles : public ::testing::TestWithParam<known_file> {};
 
-TEST_P(MarkupKnownFiles, CueCount) {
-  const known_file &k = GetParam();
-  const std::string path = std::string(SUB_CORPUS) + "/" + k.path;
-  if (!subtest::file_exists(path)) GTEST_SKIP() << "no corpus file " << path;
-  ASSERT_EQ(subtest::parse(subtest::read_file(path), k.format), SUB_OK) << sub_last_error();
-  EXPECT_EQ(sub_cue_count(), k.cue_count);
-  EXPECT_EQ(sub_detected_format(), k.format);
-}
+TEST_P(MarkupKnownFiles, CueCount) { subtest::expect_known_file(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Markup, MarkupKnownFiles, ::testing::ValuesIn(kKnown), subtest::case_name());
 
