@@ -34,6 +34,10 @@ struct sub_bench_rng {
   }
 };
 
+// A clock time h:mm:ss<sep>fff for generated files: hours with at least
+// hour_digits digits, the fraction with 2 (hundredths) or 3 (milliseconds).
+std::string sub_bench_clock(unsigned ms, int hour_digits, char separator, int fraction_digits);
+
 // A line of words of plausible subtitle length, from a fixed vocabulary with
 // some accented and CJK words (valid UTF-8).
 std::string sub_bench_words(sub_bench_rng &rng, unsigned min_words, unsigned max_words);

@@ -9,11 +9,7 @@
 
 namespace {
 
-std::string clock(unsigned ms) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "%u:%02u:%02u.%02u", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms / 10 % 100);
-  return buf;
-}
+std::string clock(unsigned ms) { return sub_bench_clock(ms, 1, '.', 2); }
 
 std::string make_ass(size_t bytes) {
   sub_bench_rng rng;

@@ -7,11 +7,7 @@
 
 namespace {
 
-std::string clock(unsigned ms) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "%02u:%02u:%02u,%03u", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
-  return buf;
-}
+std::string clock(unsigned ms) { return sub_bench_clock(ms, 2, ',', 3); }
 
 std::string make_srt(size_t bytes) {
   sub_bench_rng rng;
