@@ -152,17 +152,40 @@ bool append_string(output_text &out, const char *str, size_t n) {
   return true;
 }
 
-// The font size in yyjson's shortest form that reads back as the same double
+// Font sizes in yyjson's shortest form that reads back as the same double
 // ("25.0", "25.200000762939453"); a NaN or infinity, which JSON cannot hold,
-// as null.
-bool append_real(output_text &out, double v) {
-  if (!std::isfinite(v)) return out.append("null");
-  yyjson_mut_val val;
-  yyjson_mut_set_real(&val, v);
-  char buf[40];
-  char *end = yyjson_mut_write_number(&val, buf);
-  return end ? out.append(buf, static_cast<size_t>(end - buf)) : out.append("null");
-}
+// as null. Danmaku files repeat a handful of sizes, so the last one written
+// is kept.
+class real_writer {
+ public:
+  bool append(output_text &out, float size) {
+    if (!valid_ || memcmp(&size, &last_, sizeof size) != 0) format(size);
+    return out.append(text_, len_);
+  }
+
+ private:
+  void format(float size) {
+    double v = static_cast<double>(size);
+    char *end = nullptr;
+    if (std::isfinite(v)) {
+      yyjson_mut_val val;
+      yyjson_mut_set_real(&val, v);
+      end = yyjson_mut_write_number(&val, text_);
+    }
+    if (!end) {
+      memcpy(text_, "null", 4);
+      end = text_ + 4;
+    }
+    len_ = static_cast<size_t>(end - text_);
+    last_ = size;
+    valid_ = true;
+  }
+
+  char text_[40];
+  size_t len_ = 0;
+  float last_ = 0;
+  bool valid_ = false;
+};
 
 template <size_t N>
 void put_literal(output_text &out, const char (&literal)[N]) {
@@ -171,7 +194,7 @@ void put_literal(output_text &out, const char (&literal)[N]) {
 
 // The cue's members around its lines; room is made once for the longest
 // form of the fixed parts.
-bool append_cue(output_text &out, const sub_cue &cue) {
+bool append_cue(output_text &out, real_writer &reals, const sub_cue &cue) {
   constexpr size_t kFixed = sizeof(R"({"start":-2147483648,"end":-2147483648,"lines":[)") +
                             sizeof(R"(],"danmu":true,"mode":-2147483648,"color":4294967295,"fontsize":})");
   if (!out.room(kFixed)) return false;
@@ -193,7 +216,7 @@ bool append_cue(output_text &out, const sub_cue &cue) {
     put_literal(out, ",\"color\":");
     out.put_int(cue.danmu_color);
     put_literal(out, ",\"fontsize\":");
-    if (!append_real(out, static_cast<double>(cue.danmu_fontsize))) return false;
+    if (!reals.append(out, cue.danmu_fontsize)) return false;
   }
   return out.append("}", 1);
 }
@@ -216,9 +239,10 @@ int sub_build_json() {
   // Format names are plain ASCII words: nothing to escape.
   const char *name = sub_format_name(g_sub.detected_format);
   output_text out;
+  real_writer reals;
   bool ok = out.reserve(estimated_size()) && out.append("{\"format\":") &&
             out.append("\"", 1) && out.append(name, strlen(name)) && out.append("\",\"cues\":[");
-  for (int i = 0; ok && i < g_sub.cue_count; i++) ok = (i == 0 || out.append(",", 1)) && append_cue(out, g_sub.cues[i]);
+  for (int i = 0; ok && i < g_sub.cue_count; i++) ok = (i == 0 || out.append(",", 1)) && append_cue(out, reals, g_sub.cues[i]);
   if (!ok || !out.append("]}")) return -1;
   g_sub.result_json = out.release();
   return 0;
