@@ -42,7 +42,7 @@ bool read_fields(yyjson_val *c, sub_danmaku *d) {
   char *fields[kFieldCount];
   int count = sub_danmaku_split(buf, fields, kFieldCount);
   if (count == 0) return false;
-  int32_t start = sub_danmaku_start_ms(sub_danmaku_real(fields[0]));
+  int32_t start = sub_danmaku_start_ms(sub_atof_finite(fields[0]));
   d->start_ms = start > 0 ? start : 0;
   d->color = count > 1 ? sub_danmaku_color(fields[1]) : 0xFFFFFFu;
   d->mode = count > 2 ? sub_atoi(fields[2]) : 1;

@@ -66,7 +66,7 @@ sub_danmaku read_p(char *value) {
   char *fields[kFieldCount];
   int count = sub_danmaku_split(value, fields, kFieldCount);
   sub_danmaku d;
-  d.start_ms = sub_danmaku_start_ms(count > 0 ? sub_danmaku_real(fields[0]) : 0.0);
+  d.start_ms = sub_danmaku_start_ms(count > 0 ? sub_atof_finite(fields[0]) : 0.0);
   d.mode = count > 1 ? sub_atoi(fields[1]) : 1;
   d.fontsize = count > 2 ? sub_danmaku_fontsize(fields[2]) : 25.0f;
   d.color = count > 3 ? sub_danmaku_color(fields[3]) : 0xFFFFFFu;

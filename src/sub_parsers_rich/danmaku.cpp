@@ -2,7 +2,6 @@
 #include "sub_parsers_rich/danmaku.h"
 
 #include <cfloat>
-#include <cmath>
 
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
@@ -20,13 +19,8 @@ int sub_danmaku_split(char *s, char **fields, int max) {
   return count;
 }
 
-double sub_danmaku_real(const char *field) {
-  double v = sub_atof(field);
-  return std::isfinite(v) ? v : 0.0;
-}
-
 float sub_danmaku_fontsize(const char *field) {
-  double v = sub_danmaku_real(field);
+  double v = sub_atof_finite(field);
   if (v > static_cast<double>(FLT_MAX) || v < -static_cast<double>(FLT_MAX)) return 0.0f;
   return static_cast<float>(v);
 }

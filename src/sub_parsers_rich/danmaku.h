@@ -13,10 +13,7 @@ constexpr int32_t SUB_DANMAKU_DURATION_MS = 3000;
 // non-empty fields (terminated in place) and returns how many were stored.
 int sub_danmaku_split(char *s, char **fields, int max);
 
-// A decimal field read as atof does; NaN and the infinities ("nan", "inf",
-// "1e309") read as 0, like any field that does not begin with a number.
-double sub_danmaku_real(const char *field);
-// The font size: sub_danmaku_real narrowed to float; a value beyond the float
+// The font size: sub_atof_finite narrowed to float; a value beyond the float
 // range also reads as 0.
 float sub_danmaku_fontsize(const char *field);
 // The colour as strtoul base 10 reads it, low 24 bits only.

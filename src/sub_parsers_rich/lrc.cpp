@@ -12,7 +12,6 @@
 #include "sub_parsers_rich/lrc.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -60,18 +59,13 @@ struct key_array {
 };
 
 // A number field as atof reads it; NaN and the infinities count as no number.
-double finite_atof(const char *s) {
-  double v = sub_atof(s);
-  return std::isfinite(v) ? v : 0.0;
-}
-
 // "mm:ss.xx" (the tag starts with a digit and holds a colon): minutes are the
 // leading digits, seconds whatever number follows the first colon. Minutes
 // are widened before multiplying, so huge values saturate instead of
 // overflowing.
 int32_t tag_time_ms(const char *tag, const char *colon) {
   double minutes = static_cast<double>(sub_atoi(tag));
-  return sub_trunc_i32((minutes * 60.0 + finite_atof(colon + 1)) * 1000.0);
+  return sub_trunc_i32((minutes * 60.0 + sub_atof_finite(colon + 1)) * 1000.0);
 }
 
 bool is_offset_key(const char *tag, size_t key_len) {
@@ -103,7 +97,7 @@ void read_tag(std::string_view content, size_t colon, line_tags *tags, double *o
   if (sub_is_digit(static_cast<unsigned char>(tag[0]))) {
     if (tags->count < kMaxTimesPerLine) tags->times[tags->count++] = tag_time_ms(tag, tag + colon);
   } else if (is_offset_key(tag, colon)) {
-    *offset = finite_atof(tag + colon + 1);
+    *offset = sub_atof_finite(tag + colon + 1);
   }
 }
 

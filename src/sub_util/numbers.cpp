@@ -64,6 +64,11 @@ float sub_strtof(const char *s, char **end) {
 
 double sub_atof(const char *s) { return sub_strtod(s, nullptr); }
 
+double sub_atof_finite(const char *s) {
+  double v = sub_atof(s);
+  return std::isfinite(v) ? v : 0.0;
+}
+
 int sub_atoi(const char *s) {
   while (is_c_space(*s)) s++;
   bool negative = *s == '-';

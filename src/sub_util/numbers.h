@@ -10,6 +10,9 @@ double sub_strtod(const char *s, char **end);
 float sub_strtof(const char *s, char **end);
 // atof: sub_strtod without the end pointer (0.0 when no number is read).
 double sub_atof(const char *s);
+// sub_atof with NaN and the infinities ("nan", "inf", "1e309") read as 0,
+// like text that holds no number.
+double sub_atof_finite(const char *s);
 
 // atoi: white space, a sign, decimal digits; 0 when there are none. A value
 // beyond the int range saturates at INT_MIN or INT_MAX.

@@ -7,6 +7,7 @@
 
 #include "sub_parsers_rich/acfun.h"
 #include "sub_parsers_rich/danmaku.h"
+#include "sub_util/numbers.h"
 #include "sub_util/state.h"
 #include "test_support.h"
 
@@ -83,10 +84,10 @@ TEST_P(DanmakuSplit, LikeStrtok) {
 INSTANTIATE_TEST_SUITE_P(Danmaku, DanmakuSplit, ::testing::ValuesIn(kSplitCases), subtest::case_name());
 
 TEST(DanmakuNumbers, OutOfRangeRules) {
-  EXPECT_EQ(sub_danmaku_real("nan"), 0.0);
-  EXPECT_EQ(sub_danmaku_real("-inf"), 0.0);
-  EXPECT_EQ(sub_danmaku_real("1e309"), 0.0);
-  EXPECT_EQ(sub_danmaku_real("12.5x"), 12.5);
+  EXPECT_EQ(sub_atof_finite("nan"), 0.0);
+  EXPECT_EQ(sub_atof_finite("-inf"), 0.0);
+  EXPECT_EQ(sub_atof_finite("1e309"), 0.0);
+  EXPECT_EQ(sub_atof_finite("12.5x"), 12.5);
   EXPECT_EQ(sub_danmaku_fontsize("1e39"), 0.0f);
   EXPECT_EQ(sub_danmaku_fontsize("-1e39"), 0.0f);
   EXPECT_EQ(sub_danmaku_fontsize("25.2"), 25.2f);
