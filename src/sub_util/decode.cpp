@@ -224,9 +224,13 @@ int iconv_convert(const char *from, const char *in, size_t len, char **out, size
 size_t sub_utf8_count_invalid(const unsigned char *p, size_t len, size_t limit) {
   size_t invalid = 0, i = 0;
   while (i < len) {
-    i += ascii_run(p + i, len - i);
-    if (i >= len) break;
     unsigned char c = p[i];
+    if (c < 0x80) {
+      // Text in other scripts runs from sequence to sequence; only ASCII
+      // is worth the block scan.
+      i += ascii_run(p + i, len - i);
+      continue;
+    }
     size_t follow;
     if (c >= 0xC0 && c <= 0xDF) {
       follow = 1;

@@ -137,15 +137,22 @@ bool append_string(output_text &out, const char *str, size_t n) {
       put_escape(out, c);
       i++;
     } else {
-      size_t bad = 0;
-      size_t len = sub_utf8_sequence(s + i, n - i, &bad);
-      if (len) {
-        out.put(str + i, len);
-        i += len;
-      } else {
+      // A run of multi-byte sequences (text in other scripts) is checked
+      // sequence by sequence and copied at once.
+      size_t run = i;
+      while (i < n && s[i] >= 0x80) {
+        size_t bad = 0;
+        size_t len = sub_utf8_sequence(s + i, n - i, &bad);
+        if (len) {
+          i += len;
+          continue;
+        }
+        out.put(str + run, i - run);
         out.put("\xEF\xBF\xBD", 3);
         i += bad;
+        run = i;
       }
+      out.put(str + run, i - run);
     }
   }
   out.put('"');

@@ -30,9 +30,10 @@ void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
     arena->cur = reinterpret_cast<char *>(aligned + size);
     return reinterpret_cast<void *>(aligned);
   }
-  // A new chunk: a quarter of what is held already, so the number of chunks
-  // grows logarithmically and the unused tail stays small.
-  size_t chunk = arena->total / 4;
+  // A new chunk as large as all before it (up to 8 MiB), so a large file
+  // soon gets chunks big enough for huge pages; the unused tail of the
+  // newest chunk is never touched and costs no memory.
+  size_t chunk = arena->total;
   if (chunk < kMinChunk) chunk = kMinChunk;
   if (chunk > kMaxChunk) chunk = kMaxChunk;
   if (size + align > chunk) chunk = size + align;
