@@ -23,7 +23,9 @@ asan_suite() {
   cmake --build build-asan -j "$jobs" >/dev/null
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" | tail -n 3
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" >build-asan/ctest.log 2>&1 ||
+    { tail -n 60 build-asan/ctest.log; return 1; }
+  grep -E 'tests passed' build-asan/ctest.log
 }
 
 stage "test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
