@@ -13,13 +13,13 @@ struct sub_bench_input {
   const char *name;  // benchmark name, such as "srt" or "ttml_unclosed_p"
   int format;        // the id passed to sub_parse (SUB_FORMAT_AUTO allowed)
   sub_bench_generator make;
-  bool large;        // also run at 64 MB, to show that time per byte stays flat
+  bool large;  // also run at 64 MB, to show that time per byte stays flat
 };
 
 bool sub_bench_register(const sub_bench_input &input);
 
 #define SUB_BENCH_CONCAT2(a, b) a##b
-#define SUB_BENCH_CONCAT(a, b) SUB_BENCH_CONCAT2(a, b)
+#define SUB_BENCH_CONCAT(a, b)  SUB_BENCH_CONCAT2(a, b)
 #define SUB_BENCH_INPUT(...) \
   static const bool SUB_BENCH_CONCAT(sub_bench_registered_, __LINE__) = sub_bench_register({__VA_ARGS__})
 

@@ -6,10 +6,10 @@
 // process, memory the allocator kept from earlier iterations would hide it.
 #include <benchmark/benchmark.h>
 #include <sub.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>

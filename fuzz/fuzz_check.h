@@ -110,7 +110,8 @@ inline void check_cue(int i, yyjson_val *obj) {
     expect(line != nullptr, "line below the line count is null", i, k);
     std::string want = repair_utf8(line, strlen(line));
     yyjson_val *s = yyjson_arr_get(arr, static_cast<size_t>(k));
-    expect(yyjson_is_str(s) && yyjson_get_len(s) == want.size() && memcmp(yyjson_get_str(s), want.data(), want.size()) == 0,
+    expect(yyjson_is_str(s) && yyjson_get_len(s) == want.size() &&
+               memcmp(yyjson_get_str(s), want.data(), want.size()) == 0,
            "document line differs from the repaired accessor line", i, k);
   }
   expect(sub_cue_line(i, -1) == nullptr && sub_cue_line(i, lines) == nullptr, "line index out of range is not null", i);
@@ -186,7 +187,8 @@ inline void check_parse(int format, int rc) {
 // After sub_clear the state is empty again.
 inline void check_cleared() {
   sub_clear();
-  expect(sub_cue_count() == 0 && sub_warning_count() == 0 && sub_detected_format() == -1, "state not empty after clear");
+  expect(sub_cue_count() == 0 && sub_warning_count() == 0 && sub_detected_format() == -1,
+         "state not empty after clear");
   expect(sub_last_error()[0] == '\0' && strcmp(sub_result_json(), "{}") == 0, "texts not empty after clear");
 }
 

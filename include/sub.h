@@ -36,16 +36,16 @@
 #include <stddef.h>
 
 #if defined(_WIN32)
-#  define SUB_API __declspec(dllexport)
+#define SUB_API __declspec(dllexport)
 #else
-#  define SUB_API __attribute__((visibility("default")))
+#define SUB_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
-#  define SUB_NOEXCEPT noexcept
+#define SUB_NOEXCEPT noexcept
 extern "C" {
 #else
-#  define SUB_NOEXCEPT
+#define SUB_NOEXCEPT
 #endif
 
 /*==============================================================================
@@ -82,17 +82,17 @@ extern "C" {
  *============================================================================*/
 
 /** Parsed. */
-#define SUB_OK            0
+#define SUB_OK           0
 /** The format id is neither SUB_FORMAT_AUTO nor 0 to 10. No error text. */
-#define SUB_ERR_FORMAT    1
+#define SUB_ERR_FORMAT   1
 /** The input could not be converted to UTF-8 from the named encoding. */
-#define SUB_ERR_ENCODING  2
+#define SUB_ERR_ENCODING 2
 /** The buffer is NULL or its length is 0 ("empty buffer"). */
-#define SUB_ERR_EMPTY     3
+#define SUB_ERR_EMPTY    3
 /** Memory ran out while decoding or reading the text. No error text. */
-#define SUB_ERR_NOMEM     4
+#define SUB_ERR_NOMEM    4
 /** The parser found no cue, or no parser of the fallback order did. */
-#define SUB_ERR_NO_CUES   5
+#define SUB_ERR_NO_CUES  5
 
 /*==============================================================================
  * Parsing
@@ -121,8 +121,7 @@ extern "C" {
  @note Not thread-safe: see the threading note at the top of this header.
        Invalidates every pointer returned by the accessors before the call.
  */
-SUB_API int sub_parse(const char *data, size_t len, int format,
-                      const char *encoding) SUB_NOEXCEPT;
+SUB_API int sub_parse(const char *data, size_t len, int format, const char *encoding) SUB_NOEXCEPT;
 
 /**
  Guesses the format of a file without parsing it and without touching the
@@ -140,8 +139,7 @@ SUB_API int sub_parse(const char *data, size_t len, int format,
          tells.
  @note Thread-safe; uses no shared data.
  */
-SUB_API int sub_detect_format(const char *data, size_t len,
-                              const char *filename) SUB_NOEXCEPT;
+SUB_API int sub_detect_format(const char *data, size_t len, const char *filename) SUB_NOEXCEPT;
 
 /**
  Names a format id.

@@ -5,7 +5,6 @@
 #include <sub.h>
 
 #include <cctype>
-
 #include <fstream>
 #include <sstream>
 #include <string>

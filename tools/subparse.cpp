@@ -121,13 +121,19 @@ std::string indent_json(const char *json) {
     char c = *p;
     if (in_string) {
       out += c;
-      if (c == '\\' && p[1]) out += *++p;
-      else if (c == '"') in_string = false;
+      if (c == '\\' && p[1])
+        out += *++p;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
     switch (c) {
-      case '"': in_string = true; out += c; break;
-      case '{': case '[':
+      case '"':
+        in_string = true;
+        out += c;
+        break;
+      case '{':
+      case '[':
         out += c;
         if (p[1] == '}' || p[1] == ']') {
           out += *++p;
@@ -136,8 +142,16 @@ std::string indent_json(const char *json) {
           newline();
         }
         break;
-      case '}': case ']': depth--; newline(); out += c; break;
-      case ',': out += c; newline(); break;
+      case '}':
+      case ']':
+        depth--;
+        newline();
+        out += c;
+        break;
+      case ',':
+        out += c;
+        newline();
+        break;
       case ':': out += ": "; break;
       default: out += c; break;
     }

@@ -19,8 +19,8 @@ namespace {
 struct content_facts {
   bool ass = false, sami = false, bilibili = false, ttml = false;
   bool yt_text = false, yt_start = false, yt_dur = false;
-  bool lrc_tag = false;      // "[ti:" or "[ar:"
-  bool lrc_time = false;     // "[0", "[1" or "[ti"
+  bool lrc_tag = false;   // "[ti:" or "[ar:"
+  bool lrc_time = false;  // "[0", "[1" or "[ti"
   bool colon = false, close_bracket = false;
   bool close_brace = false, open_brace_after_first = false;
   bool json_c = false, json_m = false;
@@ -53,7 +53,8 @@ content_facts scan(std::string_view s) {
     switch (s[i]) {
       case '<': scan_at_lt(s, i, f); break;
       case '[': scan_at_bracket(s, i, f); break;
-      case 't': case 'T': f.ttml = f.ttml || has_at_icase(s, i, "ttml"); break;
+      case 't':
+      case 'T': f.ttml = f.ttml || has_at_icase(s, i, "ttml"); break;
       case 's': f.yt_start = f.yt_start || has_at(s, i, "start="); break;
       case 'd': f.yt_dur = f.yt_dur || has_at(s, i, "dur="); break;
       case ':': f.colon = true; break;
@@ -110,8 +111,8 @@ int sub_detect_candidates(const char *data, size_t len, int ids[11]) {
   rule(f.bilibili, SUB_FORMAT_BILIBILI);
   rule(f.ttml, SUB_FORMAT_TTML);
   rule(f.yt_text && f.yt_start && f.yt_dur, SUB_FORMAT_YTXML);
-  rule(c0 == '[' && (f.lrc_tag || (sub_is_digit(static_cast<unsigned char>(c1)) && f.colon)) &&
-           f.close_bracket && f.lrc_time,
+  rule(c0 == '[' && (f.lrc_tag || (sub_is_digit(static_cast<unsigned char>(c1)) && f.colon)) && f.close_bracket &&
+           f.lrc_time,
        SUB_FORMAT_LRC);
   rule(bracket_start && f.close_brace && f.open_brace_after_first &&
            (c1 == '-' || sub_is_digit(static_cast<unsigned char>(c1))),

@@ -14,8 +14,8 @@ namespace {
 // Tried when no content rule matches, and after the matching formats fail.
 // SRT comes last: its arrow rule is the loosest.
 constexpr int kFallbackOrder[SUB_FORMAT_COUNT] = {
-    SUB_FORMAT_VTT,  SUB_FORMAT_ASS,   SUB_FORMAT_SAMI, SUB_FORMAT_SUBVIEWER, SUB_FORMAT_BILIBILI, SUB_FORMAT_TTML,
-    SUB_FORMAT_YTXML, SUB_FORMAT_LRC, SUB_FORMAT_MICRODVD, SUB_FORMAT_ACFUN, SUB_FORMAT_SRT,
+    SUB_FORMAT_VTT,   SUB_FORMAT_ASS, SUB_FORMAT_SAMI,     SUB_FORMAT_SUBVIEWER, SUB_FORMAT_BILIBILI, SUB_FORMAT_TTML,
+    SUB_FORMAT_YTXML, SUB_FORMAT_LRC, SUB_FORMAT_MICRODVD, SUB_FORMAT_ACFUN,     SUB_FORMAT_SRT,
 };
 
 // A failed request for these formats is read once more as the format that

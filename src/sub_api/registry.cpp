@@ -7,9 +7,8 @@ namespace {
 
 // Indexed by id.
 const sub_format_desc *const kFormats[SUB_FORMAT_COUNT] = {
-    &sub_format_srt,  &sub_format_vtt,   &sub_format_ass, &sub_format_microdvd,
-    &sub_format_subviewer, &sub_format_ttml, &sub_format_ytxml, &sub_format_lrc,
-    &sub_format_sami, &sub_format_bilibili, &sub_format_acfun,
+    &sub_format_srt,   &sub_format_vtt, &sub_format_ass,  &sub_format_microdvd, &sub_format_subviewer, &sub_format_ttml,
+    &sub_format_ytxml, &sub_format_lrc, &sub_format_sami, &sub_format_bilibili, &sub_format_acfun,
 };
 
 }  // namespace

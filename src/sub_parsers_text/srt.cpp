@@ -20,5 +20,4 @@ int sub_parse_srt(const char *text, size_t text_len) {
   return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_SRT, "no SRT cues");
 }
 
-extern const sub_format_desc sub_format_srt = {
-    SUB_FORMAT_SRT, "srt", sub_parse_srt, {"no SRT cues"}, {".srt"}};
+extern const sub_format_desc sub_format_srt = {SUB_FORMAT_SRT, "srt", sub_parse_srt, {"no SRT cues"}, {".srt"}};

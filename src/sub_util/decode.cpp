@@ -67,9 +67,7 @@ struct malloc_buffer {
 };
 
 // A UTF-16 code unit is the smallest piece a UTF-16 converter can skip.
-size_t skip_width(const char *from) {
-  return sub_str_istart(from, "UTF-16") || sub_str_istart(from, "UCS-2") ? 2 : 1;
-}
+size_t skip_width(const char *from) { return sub_str_istart(from, "UTF-16") || sub_str_istart(from, "UCS-2") ? 2 : 1; }
 
 // Doubles the buffer; the first `used` bytes are kept.
 bool grow(malloc_buffer &buf, size_t &cap) {
@@ -118,8 +116,8 @@ int convert_and_store(const char *from, const char *data, size_t len, bool set_e
   }
   store_text(out, out_len);
   if (replaced)
-    sub_warn("encoding: replaced %zu invalid %s in %s with U+FFFD", replaced,
-             replaced == 1 ? "sequence" : "sequences", from);
+    sub_warn("encoding: replaced %zu invalid %s in %s with U+FFFD", replaced, replaced == 1 ? "sequence" : "sequences",
+             from);
   return SUB_OK;
 }
 
@@ -164,8 +162,8 @@ size_t ascii_run(const unsigned char *p, size_t len) {
 
 }  // namespace
 
-int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len,
-                  sub_iconv_policy policy, size_t *replaced) {
+int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len, sub_iconv_policy policy,
+                  size_t *replaced) {
   iconv_handle handle{iconv_open("UTF-8", from)};
   // Opening a converter allocates: running out of memory there is not a
   // refusal of the encoding.
@@ -188,8 +186,8 @@ int iconv_convert(const char *from, const char *in, size_t len, char **out, size
     char *dst = buf.data + used;
     size_t room = cap - used - 1;  // the last byte is kept for the NUL
     // Once the input is used up, one more call flushes a shift state.
-    size_t rc = input_done ? iconv(handle.cd, nullptr, nullptr, &dst, &room)
-                           : iconv(handle.cd, &src, &src_left, &dst, &room);
+    size_t rc =
+        input_done ? iconv(handle.cd, nullptr, nullptr, &dst, &room) : iconv(handle.cd, &src, &src_left, &dst, &room);
     int err = errno;
     used = cap - 1 - room;
     if (rc != static_cast<size_t>(-1)) {

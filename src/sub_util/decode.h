@@ -17,8 +17,8 @@ constexpr int SUB_ICONV_NOMEM = -2;
 // *out_len its length without the NUL, and *replaced (when not null) the
 // number of sequences replaced by U+FFFD. On failure the outputs are left
 // alone.
-int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len,
-                  sub_iconv_policy policy, size_t *replaced);
+int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len, sub_iconv_policy policy,
+                  size_t *replaced);
 
 // Number of invalid UTF-8 sequences in the bytes, counted the lenient way the
 // decoder decides plausibility by: lead bytes C0-DF, E0-EF and F0-F7 take 1, 2

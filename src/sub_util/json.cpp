@@ -119,9 +119,9 @@ bool append_string(output_text &out, const char *str, size_t n) {
     // past the end stops the run there.
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
     out.put_16(v);
-    __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    __m128i special =
+        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
     unsigned stop = n - i < 16 ? 1u << (n - i) : 1u << 16;
     size_t plain = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(special)) | stop));
     out.advance(plain);
@@ -247,9 +247,10 @@ int sub_build_json() {
   const char *name = sub_format_name(g_sub.detected_format);
   output_text out;
   real_writer reals;
-  bool ok = out.reserve(estimated_size()) && out.append("{\"format\":") &&
-            out.append("\"", 1) && out.append(name, strlen(name)) && out.append("\",\"cues\":[");
-  for (int i = 0; ok && i < g_sub.cue_count; i++) ok = (i == 0 || out.append(",", 1)) && append_cue(out, reals, g_sub.cues[i]);
+  bool ok = out.reserve(estimated_size()) && out.append("{\"format\":") && out.append("\"", 1) &&
+            out.append(name, strlen(name)) && out.append("\",\"cues\":[");
+  for (int i = 0; ok && i < g_sub.cue_count; i++)
+    ok = (i == 0 || out.append(",", 1)) && append_cue(out, reals, g_sub.cues[i]);
   if (!ok || !out.append("]}")) return -1;
   g_sub.result_json = out.release();
   return 0;

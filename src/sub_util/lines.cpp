@@ -36,17 +36,15 @@ const char *find_candidate(const char *p, const char *end) {
 size_t terminator_length(const char *p, const char *end) {
   size_t left = static_cast<size_t>(end - p);
   switch (static_cast<unsigned char>(p[0])) {
-    case '\n':
-      return 1;
+    case '\n': return 1;
     case '\r':
       if (left >= 3 && p[1] == '\r' && p[2] == '\n') return 3;
       if (left >= 2 && p[1] == '\n') return 2;
       return 1;
     case 0xE2:
       return (left >= 3 && static_cast<unsigned char>(p[1]) == 0x80 && static_cast<unsigned char>(p[2]) == 0xA8) ? 3
-                                                                                                                : 0;
-    default:
-      return 0;
+                                                                                                                 : 0;
+    default: return 0;
   }
 }
 
@@ -90,8 +88,8 @@ char **sub_split_lines(const char *buf, size_t len, int *count) {
       // The last line grows the array by one entry only.
       int grown = !more ? n + 1 : (cap ? cap * 2 : 64);
       if (cap > INT32_MAX / 2) grown = -1;
-      auto *bigger = grown > 0 ? static_cast<char **>(realloc(lines, sizeof(char *) * static_cast<size_t>(grown)))
-                               : nullptr;
+      auto *bigger =
+          grown > 0 ? static_cast<char **>(realloc(lines, sizeof(char *) * static_cast<size_t>(grown))) : nullptr;
       if (!bigger) {
         sub_free_lines(lines, n);
         return nullptr;

@@ -1,11 +1,11 @@
 #include "sub_util/state.h"
 
-#include "sub_util/memory.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "sub_util/memory.h"
 
 sub_state g_sub = [] {
   sub_state s{};
@@ -101,8 +101,8 @@ int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
   if (list->count >= list->cap) {
     // Most cues have one line: the first array has one slot, then doubles.
     int32_t cap = list->cap ? list->cap * 2 : 1;
-    auto *items = static_cast<char **>(
-        arena_alloc(&g_sub.arena, sizeof(char *) * static_cast<size_t>(cap), alignof(char *)));
+    auto *items =
+        static_cast<char **>(arena_alloc(&g_sub.arena, sizeof(char *) * static_cast<size_t>(cap), alignof(char *)));
     if (!items) return -1;
     if (list->count) memcpy(items, list->items, sizeof(char *) * static_cast<size_t>(list->count));
     list->items = items;

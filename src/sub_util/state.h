@@ -23,7 +23,7 @@ struct sub_arena {
   sub_arena_chunk *head;  // newest chunk first
   char *cur;              // free space of the newest chunk
   char *end;
-  size_t total;           // bytes in all chunks, steers the next chunk size
+  size_t total;  // bytes in all chunks, steers the next chunk size
 };
 
 // A growable list of NUL-terminated UTF-8 strings. Strings and the item array
@@ -56,7 +56,7 @@ struct sub_state {
   char *result_json;  // owned, malloc'd
   char *text;         // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
-  sub_arena arena;    // cue lines
+  sub_arena arena;  // cue lines
 };
 
 extern sub_state g_sub;

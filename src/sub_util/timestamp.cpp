@@ -82,7 +82,9 @@ int sub_parse_hms_ms_view(std::string_view text, int mode) {
   return total_or_invalid(0, fields[0], fields[1], frac);
 }
 
-int sub_parse_hms_ms(const char *s, int mode) { return s ? sub_parse_hms_ms_view(std::string_view(s, strlen(s)), mode) : -1; }
+int sub_parse_hms_ms(const char *s, int mode) {
+  return s ? sub_parse_hms_ms_view(std::string_view(s, strlen(s)), mode) : -1;
+}
 
 int sub_parse_subviewer_time(const char *s) { return sub_parse_hms_ms(s, 1); }
 

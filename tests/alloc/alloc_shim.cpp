@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 
 #include <cerrno>
-
 #include <cstdint>
 #include <cstring>
 

@@ -61,7 +61,8 @@ int parse(const alloc_case &c) { return sub_parse(c.text.data(), c.text.size(), 
 bool known_failure_message(const alloc_case &c, const char *error) {
   if (!strcmp(error, "oom") || !strcmp(error, "all parsers failed")) return true;
   for (int id = 0; id < SUB_FORMAT_COUNT; id++) {
-    if (c.format != SUB_FORMAT_AUTO && id != c.format && !(c.format == SUB_FORMAT_MICRODVD && id == SUB_FORMAT_SUBVIEWER) &&
+    if (c.format != SUB_FORMAT_AUTO && id != c.format &&
+        !(c.format == SUB_FORMAT_MICRODVD && id == SUB_FORMAT_SUBVIEWER) &&
         !(c.format == SUB_FORMAT_YTXML && id == SUB_FORMAT_BILIBILI))
       continue;
     for (const char *m : sub_format_find(id)->messages)
@@ -101,8 +102,7 @@ void expect_documented_outcome(const alloc_case &c, int rc, int full_cues) {
       EXPECT_EQ(cues, 0);
       EXPECT_STREQ(sub_result_json(), "{}");
       break;
-    default:
-      ADD_FAILURE() << "return code " << rc << " (message \"" << error << "\")";
+    default: ADD_FAILURE() << "return code " << rc << " (message \"" << error << "\")";
   }
 }
 
@@ -159,8 +159,7 @@ TEST_P(AllocFailure, EachAllocationFailingOnce) { run_failing(alloc_shim::failur
 
 TEST_P(AllocFailure, EveryAllocationFailingFromOneOn) { run_failing(alloc_shim::failure::from_nth); }
 
-INSTANTIATE_TEST_SUITE_P(Formats, AllocFailure, ::testing::ValuesIn(kCases), [](const auto &info) {
-  return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Formats, AllocFailure, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

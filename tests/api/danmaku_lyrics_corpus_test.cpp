@@ -20,8 +20,8 @@ const corpus_folder kFolders[] = {
 class CorpusFolder : public ::testing::TestWithParam<corpus_folder> {};
 
 TEST_P(CorpusFolder, EveryFileParsesSafely) {
-  int files = subtest::parse_corpus_folder(GetParam().name, GetParam().format,
-                                           {SUB_OK, SUB_ERR_NO_CUES, SUB_ERR_ENCODING});
+  int files =
+      subtest::parse_corpus_folder(GetParam().name, GetParam().format, {SUB_OK, SUB_ERR_NO_CUES, SUB_ERR_ENCODING});
   if (files == 0) GTEST_SKIP() << GetParam().name << " not present in " << SUB_CORPUS;
 }
 

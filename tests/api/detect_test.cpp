@@ -50,7 +50,11 @@ const detect_case kCases[] = {
     {"dot_in_directory_only", "no verdict", "/media/v1.0/subtitles", -1},
     {"json_name", "no verdict", "danmaku.json", 10},
     {"webvtt_name", "no verdict", "x.WebVTT", 1},
-    {"utf16_stops_at_first_zero", std::string("\xFF\xFE" "1\0\n\0", 6), nullptr, -1},
+    {"utf16_stops_at_first_zero",
+     std::string("\xFF\xFE"
+                 "1\0\n\0",
+                 6),
+     nullptr, -1},
 };
 
 class Detect : public ::testing::TestWithParam<detect_case> {};

@@ -34,7 +34,7 @@ TEST(Driver, UnknownFormatIdHasNoMessage) {
 }
 
 TEST(Driver, FormatNames) {
-  const char *names[] = {"srt",  "vtt",  "ass", "microdvd", "subviewer", "ttml",
+  const char *names[] = {"srt",   "vtt", "ass",  "microdvd", "subviewer", "ttml",
                          "ytxml", "lrc", "sami", "bilibili", "acfun"};
   for (int id = 0; id <= 10; id++) EXPECT_STREQ(sub_format_name(id), names[id]);
   EXPECT_STREQ(sub_format_name(-1), "auto");

@@ -51,8 +51,8 @@ inline const std::string kAcfun =
 
 // The sample of each format id, 0 to 10.
 inline const std::string &of(int format) {
-  static const std::string *const kByFormat[] = {&kSrt,   &kVtt,  &kAss,  &kMicrodvd, &kSubviewer, &kTtml,
-                                                 &kYtxml, &kLrc,  &kSami, &kBilibili, &kAcfun};
+  static const std::string *const kByFormat[] = {&kSrt,   &kVtt, &kAss,  &kMicrodvd, &kSubviewer, &kTtml,
+                                                 &kYtxml, &kLrc, &kSami, &kBilibili, &kAcfun};
   return *kByFormat[format];
 }
 

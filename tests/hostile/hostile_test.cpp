@@ -89,7 +89,8 @@ TEST(HostileTtml, FrameAndTickUnitsWarnOncePerParse) {
 TEST(HostileDanmaku, ManyBilibiliComments) {
   const int n = 100000;
   std::string text = "<?xml version=\"1.0\"?><i>";
-  for (int i = 0; i < n; i++) text += "<d p=\"" + std::to_string(i) + ".5,1,25,16777215,0,0,u,1\">c" + std::to_string(i) + "</d>";
+  for (int i = 0; i < n; i++)
+    text += "<d p=\"" + std::to_string(i) + ".5,1,25,16777215,0,0,u,1\">c" + std::to_string(i) + "</d>";
   text += "</i>";
   ASSERT_EQ(subtest::parse(text), SUB_OK);
   fuzzcheck::check_parse(SUB_FORMAT_AUTO, SUB_OK);
@@ -129,12 +130,20 @@ INSTANTIATE_TEST_SUITE_P(Hostile, HostileAcfun, ::testing::ValuesIn(kNestingCase
 
 TEST(HostileAss, ThousandCommas) {
   std::string commas(1000, ',');
-  std::string text = "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
-                     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
-                     "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a" + commas + "b\n"
-                     "Dialogue: " + commas + "\n"
-                     "Format: " + repeat("X, ", 1000) + "Start, End, Text\n"
-                     "Dialogue: " + commas + "0:00:03.00,0:00:04.00,c\n";
+  std::string text =
+      "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a" +
+      commas +
+      "b\n"
+      "Dialogue: " +
+      commas +
+      "\n"
+      "Format: " +
+      repeat("X, ", 1000) +
+      "Start, End, Text\n"
+      "Dialogue: " +
+      commas + "0:00:03.00,0:00:04.00,c\n";
   int rc = subtest::parse(text, SUB_FORMAT_ASS);
   ASSERT_EQ(rc, SUB_OK) << sub_last_error();
   fuzzcheck::check_parse(SUB_FORMAT_ASS, rc);
@@ -173,7 +182,8 @@ std::vector<number_case> number_cases() {
             "s\" end=\"" + v + "f\">x</p><p begin=\"" + v + "t\" dur=\"" + v + "ms\">y</p></div></body></tt>");
     add("ytxml", SUB_FORMAT_YTXML, "<transcript><text start=\"" + v + "\" dur=\"" + v + "\">x</text></transcript>");
     add("lrc", SUB_FORMAT_LRC, "[offset:" + v + "]\n[" + v + ":00.00]x\n[00:" + v + "]y\n[00:01.00]z\n");
-    add("sami", SUB_FORMAT_SAMI, "<SAMI><BODY><SYNC Start=" + v + "><P>x\n<SYNC Start=\"" + v + "\"><P>y</BODY></SAMI>");
+    add("sami", SUB_FORMAT_SAMI,
+        "<SAMI><BODY><SYNC Start=" + v + "><P>x\n<SYNC Start=\"" + v + "\"><P>y</BODY></SAMI>");
     add("bilibili", SUB_FORMAT_BILIBILI,
         "<i><d p=\"" + v + "," + v + "," + v + "," + v + "\">x</d><d p=\"1," + v + ",25,1\">y</d></i>");
     add("acfun", SUB_FORMAT_ACFUN, "[{\"c\":\"" + v + "," + v + "," + v + "," + v + "\",\"m\":\"x\"}]");

@@ -1,11 +1,12 @@
 // Decoding of the host's bytes to UTF-8.
+#include "sub_util/decode.h"
+
 #include <gtest/gtest.h>
 #include <sub.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "sub_util/decode.h"
 #include "sub_util/state.h"
 
 namespace {
@@ -19,9 +20,7 @@ class Decode : public ::testing::Test {
     return sub_decode_to_utf8(bytes.data(), bytes.size(), encoding);
   }
   std::string text() const { return std::string(g_sub.text, g_sub.text_len); }
-  std::string warning() const {
-    return g_sub.warning_count == 1 && g_sub.warnings[0] ? g_sub.warnings[0] : "(none)";
-  }
+  std::string warning() const { return g_sub.warning_count == 1 && g_sub.warnings[0] ? g_sub.warnings[0] : "(none)"; }
 };
 
 std::string strays(int n) {

@@ -1,5 +1,7 @@
 // The result document against yyjson's own writer: the same cues as a
 // mutable yyjson document, written with no flags, must give the same bytes.
+#include "sub_util/json.h"
+
 #include <gtest/gtest.h>
 #include <sub.h>
 #include <yyjson.h>
@@ -8,7 +10,6 @@
 #include <random>
 #include <string>
 
-#include "sub_util/json.h"
 #include "sub_util/state.h"
 #include "sub_util/utf8.h"
 
@@ -47,9 +48,9 @@ std::string reference_document() {
 }
 
 std::string random_line(std::mt19937 &rng) {
-  static const char *const kPieces[] = {"a",  "Z",  " ",  "\"", "\\", "/",  "\t", "\n", "\x01", "\x1f", "\x7f",
-                                        "é",  "字", "😀", "\xED\xA0\x80", "\xFF", "\xC3", "\xE2\x82", "{\\i1}",
-                                        "<i>", "&amp;", "0123456789abcdef"};
+  static const char *const kPieces[] = {
+      "a", "Z",  " ", "\"",           "\\",   "/",    "\t",       "\n",     "\x01", "\x1f",  "\x7f",
+      "é", "字", "😀", "\xED\xA0\x80", "\xFF", "\xC3", "\xE2\x82", "{\\i1}", "<i>",  "&amp;", "0123456789abcdef"};
   std::string line;
   int pieces = static_cast<int>(rng() % 40);
   for (int i = 0; i < pieces; i++) line += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
@@ -103,8 +104,9 @@ TEST_F(Json, NonFiniteFontSizeIsNull) {
   g_sub.cues[index].is_danmu = 1;
   g_sub.cues[index].danmu_fontsize = __builtin_inff();
   ASSERT_EQ(sub_build_json(), 0);
-  EXPECT_STREQ(g_sub.result_json,
-               R"({"format":"bilibili","cues":[{"start":0,"end":3000,"lines":[],"danmu":true,"mode":0,"color":0,"fontsize":null}]})");
+  EXPECT_STREQ(
+      g_sub.result_json,
+      R"({"format":"bilibili","cues":[{"start":0,"end":3000,"lines":[],"danmu":true,"mode":0,"color":0,"fontsize":null}]})");
 }
 
 }  // namespace

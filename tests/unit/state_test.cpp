@@ -1,9 +1,9 @@
 // The cue store, error text and warnings.
+#include "sub_util/state.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "sub_util/state.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // String and line helpers.
+#include "sub_util/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "sub_util/lines.h"
-#include "sub_util/strings.h"
 
 namespace {
 
@@ -40,14 +41,24 @@ const split_case kSplitCases[] = {
     {"a\r\r\nb", {"a", "b"}},
     {"a\r\rb", {"a", "", "b"}},
     {"a\rb", {"a", "b"}},
-    {"a\xE2\x80\xA8" "b", {"a", "b"}},
-    {"a\xE2\x80\xA9" "b", {"a\xE2\x80\xA9" "b"}},
+    {"a\xE2\x80\xA8"
+     "b",
+     {"a", "b"}},
+    {"a\xE2\x80\xA9"
+     "b",
+     {"a\xE2\x80\xA9"
+      "b"}},
     {"a\r", {"a", ""}},
     {"\n", {"", ""}},
     {"", {""}},
     {"a\xE2\x80", {"a\xE2\x80"}},
     {"x\xE2\x80\nq", {"x\xE2\x80", "q"}},
-    {"a\x0c" "b\x85" "c", {"a\x0c" "b\x85" "c"}},
+    {"a\x0c"
+     "b\x85"
+     "c",
+     {"a\x0c"
+      "b\x85"
+      "c"}},
     {"one\r\ntwo\rthree\nfour\r\r\nfive and a long line past a word boundary\n",
      {"one", "two", "three", "four", "five and a long line past a word boundary", ""}},
 };
