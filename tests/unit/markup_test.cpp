@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sub_parsers_rich/xml_attr.h"
 #include "test_support.h"
@@ -147,22 +148,25 @@ TEST_P(AttrTest, Reads) {
 INSTANTIATE_TEST_SUITE_P(Markup, AttrTest, ::testing::ValuesIn(kAttrCases), subtest::case_name());
 
 // The one-pass lookup of several names gives what each lookup alone gives.
+// It takes names without '=' of at most 61 bytes, so the case's own name joins
+// the batch only when it is one.
 TEST_P(AttrTest, BatchMatchesSingleLookups) {
   const attr_case &c = GetParam();
   const std::string name = c.attr;
-  if (name.find('=') != std::string::npos || name.size() > 61) GTEST_SKIP();
-  const char *names[] = {c.attr, "end", "xbegin", "t"};
+  std::vector<const char *> names = {"end", "xbegin", "t"};
+  if (name.find('=') == std::string::npos && name.size() <= 61) names.insert(names.begin(), c.attr);
+  const int n = static_cast<int>(names.size());
   char single[4][64], batch[4][64];
   char *values[4];
   int found = 0;
-  for (int i = 0; i < 4; i++) {
+  for (int i = 0; i < n; i++) {
     strcpy(single[i], "untouched");
     strcpy(batch[i], "untouched");
     values[i] = batch[i];
     found += xml_get_attr(c.tag, names[i], single[i], c.cap);
   }
-  EXPECT_EQ(xml_get_attrs(c.tag, names, values, 4, c.cap), found);
-  for (int i = 0; i < 4; i++) EXPECT_STREQ(batch[i], single[i]) << names[i];
+  EXPECT_EQ(xml_get_attrs(c.tag, names.data(), values, n, c.cap), found);
+  for (int i = 0; i < n; i++) EXPECT_STREQ(batch[i], single[i]) << names[i];
 }
 
 TEST(Markup, AttrLongValueIn512Buffer) {
