@@ -12,17 +12,35 @@
 
 #include <yyjson.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "sub.h"
 #include "sub_api/registry.h"
 #include "sub_parsers_rich/danmaku.h"
+#include "sub_util/memory.h"
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 
 namespace {
+
+// yyjson's own allocation, through the C allocator like its default one, with
+// huge pages asked for on its large blocks: the document of a big file (a
+// copy of the text and a value array) is otherwise mostly page faults.
+void *json_malloc(void *, size_t size) {
+  void *p = malloc(size);
+  sub_advise_large_block(p, size);
+  return p;
+}
+void *json_realloc(void *, void *ptr, size_t, size_t size) {
+  void *p = realloc(ptr, size);
+  sub_advise_large_block(p, size);
+  return p;
+}
+void json_free(void *, void *ptr) { free(ptr); }
+const yyjson_alc kJsonAllocator = {json_malloc, json_realloc, json_free, nullptr};
 
 constexpr int kMaxDepth = 4;
 constexpr size_t kFieldsBufferSize = 512;
@@ -95,7 +113,7 @@ int acfun_walk(yyjson_val *value, int depth) {
 
 int sub_parse_acfun(const char *text, size_t text_len) {
   // Without YYJSON_READ_INSITU the reader leaves the text untouched.
-  yyjson_doc *doc = yyjson_read_opts(const_cast<char *>(text), text_len, 0, nullptr, nullptr);
+  yyjson_doc *doc = yyjson_read_opts(const_cast<char *>(text), text_len, 0, &kJsonAllocator, nullptr);
   if (!doc) return sub_parser_failed("Acfun: invalid JSON");
   int added = acfun_walk(yyjson_doc_get_root(doc), 0);
   yyjson_doc_free(doc);
