@@ -41,10 +41,13 @@ int run(int id) { return call_parser(id, g_sub.text, g_sub.text_len); }
 
 // A format the host named or detection chose: its parser, then its retry.
 // On a failed first try the retry starts from an empty cue store but keeps
-// the first parser's error text.
+// the first parser's error text. A format the host named that has no retry
+// is the only reader of the text, which it may then use in place.
 int parse_as(int id, bool tried[SUB_FORMAT_COUNT]) {
   if (tried) tried[id] = true;
+  g_sub.text_writable = !tried && retry_format(id) < 0;
   int rc = run(id);
+  g_sub.text_writable = false;
   if (rc == SUB_OK) return succeed();
   int retry = retry_format(id);
   if (retry < 0) return rc;

@@ -112,8 +112,12 @@ int acfun_walk(yyjson_val *value, int depth) {
 }
 
 int sub_parse_acfun(const char *text, size_t text_len) {
-  // Without YYJSON_READ_INSITU the reader leaves the text untouched.
-  yyjson_doc *doc = yyjson_read_opts(const_cast<char *>(text), text_len, 0, &kJsonAllocator, nullptr);
+  // Read in place (no copy of the text inside the document) only when no
+  // other parser reads the text after this one; the copying read accepts
+  // exactly the same documents. The text is padded as in-place reading needs.
+  static_assert(SUB_TEXT_PADDING >= YYJSON_PADDING_SIZE);
+  yyjson_read_flag flags = g_sub.text_writable && text == g_sub.text ? YYJSON_READ_INSITU : 0;
+  yyjson_doc *doc = yyjson_read_opts(const_cast<char *>(text), text_len, flags, &kJsonAllocator, nullptr);
   if (!doc) return sub_parser_failed("Acfun: invalid JSON");
   int added = acfun_walk(yyjson_doc_get_root(doc), 0);
   yyjson_doc_free(doc);

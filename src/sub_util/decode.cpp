@@ -82,7 +82,7 @@ bool grow(malloc_buffer &buf, size_t &cap) {
 // spare (conversions are sized for the worst case of 4 bytes per input byte).
 char *shrink_to_fit(char *buf, size_t used, size_t cap) {
   if (cap - used < 4096) return buf;
-  auto *p = static_cast<char *>(realloc(buf, used + 1));
+  auto *p = static_cast<char *>(realloc(buf, used + SUB_TEXT_PADDING));
   return p ? p : buf;
 }
 
@@ -94,11 +94,12 @@ bool store_text(char *text, size_t len) {
 }
 
 int store_copy(const char *data, size_t len) {
-  auto *copy = static_cast<char *>(malloc(len + 1));
+  if (len > SIZE_MAX - SUB_TEXT_PADDING) return SUB_ERR_NOMEM;
+  auto *copy = static_cast<char *>(malloc(len + SUB_TEXT_PADDING));
   if (!copy) return SUB_ERR_NOMEM;
-  sub_advise_large_block(copy, len + 1);
+  sub_advise_large_block(copy, len + SUB_TEXT_PADDING);
   memcpy(copy, data, len);
-  copy[len] = '\0';
+  memset(copy + len, 0, SUB_TEXT_PADDING);
   store_text(copy, len);
   return SUB_OK;
 }
@@ -212,7 +213,8 @@ int iconv_convert(const char *from, const char *in, size_t len, char **out, size
     src_left -= step;
     iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   }
-  buf.data[used] = '\0';
+  if (cap - used < SUB_TEXT_PADDING && !grow(buf, cap)) return SUB_ICONV_NOMEM;
+  memset(buf.data + used, 0, SUB_TEXT_PADDING);
   *out = shrink_to_fit(buf.release(), used, cap);
   *out_len = used;
   if (replaced) *replaced = bad;

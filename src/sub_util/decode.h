@@ -13,7 +13,8 @@ constexpr int SUB_ICONV_REFUSED = -1;  // unknown name, or an invalid sequence u
 constexpr int SUB_ICONV_NOMEM = -2;
 
 // Converts len bytes from the named encoding to UTF-8 through iconv. On 0,
-// *out is a new malloc'd NUL-terminated buffer (the caller frees it),
+// *out is a new malloc'd buffer ending in SUB_TEXT_PADDING zero bytes (the
+// caller frees it),
 // *out_len its length without the NUL, and *replaced (when not null) the
 // number of sequences replaced by U+FFFD. On failure the outputs are left
 // alone.

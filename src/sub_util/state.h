@@ -12,6 +12,9 @@
 constexpr int SUB_ERROR_SIZE = 512;
 constexpr int SUB_MAX_WARNINGS = 64;
 constexpr int SUB_WARNING_SIZE = 256;
+// The decoded text is followed by at least this many zero bytes, its
+// terminator included, so that a reader may parse it in place.
+constexpr size_t SUB_TEXT_PADDING = 16;
 
 // Every arena chunk is followed by this many readable bytes, so a string
 // stored there may be read 16 bytes at a time past its terminator.
@@ -56,6 +59,9 @@ struct sub_state {
   char *result_json;  // owned, malloc'd
   char *text;         // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
+  // Set while a parser runs that is the last to read the text (a format the
+  // host asked for, with no retry after it): it may then modify the text.
+  bool text_writable;
   sub_arena arena;  // cue lines
 };
 
