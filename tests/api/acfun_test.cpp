@@ -159,3 +159,29 @@ TEST(Acfun, BundledSampleInItsUsualNesting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Named by the host, the document is read in place; escapes still decode.
+// Detected, it is read from a copy: when it turns out not to be AcFun, the
+// next format still sees the text as it was.
+TEST(AcfunInPlace, NamedDocumentWithEscapes) {
+  const std::string text = R"([{"c":"1,255,1,25","m":"say \"hi\" caf\u00e9 \\ end"}])";
+  ASSERT_EQ(subtest::parse(text, SUB_FORMAT_ACFUN), SUB_OK) << sub_last_error();
+  EXPECT_STREQ(sub_cue_line(0, 0), "say \"hi\" caf\xC3\xA9 \\ end");
+}
+
+TEST(AcfunInPlace, DetectedButNotJsonLeavesTheTextForTheNextFormat) {
+  // JSON strings that are also an SRT block, and no closing bracket: a
+  // reader that unescaped the strings in place would change the cue's text.
+  const std::string text = R"([{"c":"1","m":"x"},
+"1",
+"00:00:01,000 --> 00:00:02,000",
+"A \"q\" \u00e9 B")";
+  ASSERT_EQ(sub_detect_format(text.data(), text.size(), nullptr), SUB_FORMAT_ACFUN);
+  ASSERT_EQ(subtest::parse(text), SUB_OK) << sub_last_error();
+  EXPECT_EQ(sub_detected_format(), SUB_FORMAT_SRT);
+  EXPECT_STREQ(sub_cue_line(0, 0), R"("A \"q\" \u00e9 B")");
+}
+
+}  // namespace
