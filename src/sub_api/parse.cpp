@@ -70,11 +70,16 @@ bool try_fallback(int id) {
 
 // Automatic mode: the first matching content rule, then the other formats
 // whose rules match, then the rest of the fallback order, each at most once.
+// Memory running out in the recognised format ends the parse as it would
+// for a format the host named.
 int parse_auto(const char *data, size_t len) {
   int candidates[SUB_FORMAT_COUNT];
   int count = sub_detect_candidates(data, len, candidates);
   bool tried[SUB_FORMAT_COUNT] = {};
-  if (count > 0 && parse_as(candidates[0], tried) == SUB_OK) return SUB_OK;
+  if (count > 0) {
+    int rc = parse_as(candidates[0], tried);
+    if (rc == SUB_OK || rc == SUB_ERR_NOMEM) return rc;
+  }
   for (int i = 1; i < count; i++) {
     if (tried[candidates[i]]) continue;
     tried[candidates[i]] = true;
