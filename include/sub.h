@@ -107,7 +107,10 @@ extern "C" {
  no name (or "utf-8") text that is not plausible UTF-8 is read as Windows-1252
  or ISO-8859-1, again with a warning. With SUB_FORMAT_AUTO the format is
  recognised from the content; when the recognised parser finds no cue, the
- other plausible formats and then a fixed fallback order are tried.
+ other plausible formats and then a fixed fallback order are tried, and
+ sub_detected_format() tells which one parsed. A named format is final, except
+ that a failed MicroDVD request is read once more as SubViewer and a failed
+ YouTube XML request as Bilibili danmaku.
 
  @param data     The file's bytes. Read only, not retained, need not be
                  NUL-terminated. NULL gives SUB_ERR_EMPTY.
