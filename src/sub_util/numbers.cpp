@@ -103,11 +103,3 @@ int32_t sub_trunc_i32(double v) {
   if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
   return static_cast<int32_t>(v);
 }
-
-int64_t sub_trunc_i64(double v) {
-  if (std::isnan(v)) return 0;
-  // 2^63 is exact as a double; anything at or beyond it saturates.
-  if (v >= 9223372036854775808.0) return INT64_MAX;
-  if (v <= -9223372036854775808.0) return INT64_MIN;
-  return static_cast<int64_t>(v);
-}

@@ -25,5 +25,3 @@ uint64_t sub_strtoul10(const char *s);
 // Truncates toward zero into int32, saturating at INT32_MIN and INT32_MAX;
 // NaN gives 0.
 int32_t sub_trunc_i32(double v);
-// The same into int64.
-int64_t sub_trunc_i64(double v);

@@ -89,14 +89,6 @@ void sub_warn(const char *fmt, ...) {
   g_sub.warnings[g_sub.warning_count++] = copy;
 }
 
-char *sub_arena_strndup(sub_arena *arena, const char *s, size_t n) {
-  auto *copy = static_cast<char *>(arena_alloc(arena, n + 1, 1));
-  if (!copy) return nullptr;
-  if (n) memcpy(copy, s, n);
-  copy[n] = '\0';
-  return copy;
-}
-
 int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
   if (list->count >= list->cap) {
     // Most cues have one line: the first array has one slot, then doubles.

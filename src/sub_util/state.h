@@ -73,9 +73,6 @@ void sub_set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Appends a warning (at most 255 bytes) unless 64 are stored already.
 void sub_warn(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Copies n bytes into the arena and terminates them; null when memory ran out.
-char *sub_arena_strndup(sub_arena *arena, const char *s, size_t n);
-
 // Appends a copy of text (null stored as ""). 0, or -1 with the list unchanged.
 int sub_strlist_push(sub_strlist *list, const char *text);
 // As sub_strlist_push, for n bytes that hold no NUL.

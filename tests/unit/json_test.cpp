@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
+#include "fuzz_check.h"
 #include "sub_util/state.h"
-#include "sub_util/utf8.h"
 
 namespace {
 
@@ -28,9 +28,8 @@ std::string reference_document() {
     yyjson_mut_obj_add_int(doc, obj, "end", cue.end_ms);
     yyjson_mut_val *lines = yyjson_mut_obj_add_arr(doc, obj, "lines");
     for (int k = 0; k < cue.lines.count; k++) {
-      std::string line = cue.lines.items[k];
-      std::string repaired(3 * line.size(), '\0');
-      repaired.resize(sub_utf8_repair(line.data(), line.size(), repaired.data()));
+      const std::string line = cue.lines.items[k];
+      const std::string repaired = fuzzcheck::repair_utf8(line.data(), line.size());
       yyjson_mut_arr_add_strncpy(doc, lines, repaired.data(), repaired.size());
     }
     if (cue.is_danmu) {
