@@ -129,3 +129,58 @@ TEST_F(Decode, IconvConvertContract) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plausibility count as the rules state it, one sequence at a time.
+size_t reference_invalid_count(const std::string &s) {
+  size_t invalid = 0, i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t follow = c >= 0xF8 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c < 0x80) {
+      i++;
+      continue;
+    }
+    if (follow == 0) {
+      invalid++;
+      i++;
+      continue;
+    }
+    if (i + follow >= s.size()) return invalid + 1;
+    for (size_t k = 1; k <= follow; k++) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+        invalid++;
+        break;
+      }
+    }
+    i += follow + 1;
+  }
+  return invalid;
+}
+
+// Mostly well-formed text (so that the block test has to decide), with now
+// and then a stray, cut or overlong byte, at every length around the 64-byte
+// blocks.
+TEST(InvalidCount, MatchesTheSequenceBySequenceCount) {
+  const char *const pieces[] = {
+      "a",    "Hello ", "\xC3\xA9", "\xE5\xAD\x97", "\xF0\x9F\x98\x80", "\xC0\x80", "\xF7\xBF\xBF\xBF",
+      "\x80", "\xBF",   "\xF8",     "\xFF",         "\xE2\x82",         "\xC3",     "\n"};
+  unsigned state = 12345;
+  auto next = [&state](unsigned bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  for (int round = 0; round < 20000; round++) {
+    std::string s;
+    size_t target = next(200);
+    bool clean = next(2) == 0;
+    while (s.size() < target) s += pieces[next(clean ? 5 : 14)];
+    if (next(4) == 0 && !s.empty()) s.resize(next(static_cast<unsigned>(s.size())));
+    size_t expected = reference_invalid_count(s);
+    ASSERT_EQ(sub_utf8_count_invalid(reinterpret_cast<const unsigned char *>(s.data()), s.size(), 1000), expected)
+        << ::testing::PrintToString(s);
+  }
+}
+
+}  // namespace
