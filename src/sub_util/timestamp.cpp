@@ -54,10 +54,26 @@ bool is_fraction_separator(char c) { return c == '.' || c == ','; }
 
 }  // namespace
 
+// The usual spelling, "hh:mm:ss,mmm" (or with '.'), read at once; more
+// fraction digits after the three are ignored, as in the general reader.
+bool read_usual_clock(const cursor &c, int *ms) {
+  if (c.end - c.p < 12) return false;
+  const char *p = c.p;
+  auto d = [p](int k) { return sub_is_digit(static_cast<unsigned char>(p[k])); };
+  if (!(d(0) && d(1) && p[2] == ':' && d(3) && d(4) && p[5] == ':' && d(6) && d(7) && is_fraction_separator(p[8]) &&
+        d(9) && d(10) && d(11)))
+    return false;
+  auto two = [p](int k) { return (p[k] - '0') * 10 + (p[k + 1] - '0'); };
+  *ms = two(0) * 3600000 + two(3) * 60000 + two(6) * 1000 + two(9) * 10 + (p[11] - '0');
+  return true;
+}
+
 int sub_parse_hms_ms_view(std::string_view text, int mode) {
   cursor c{text.data(), text.data() + text.size()};
   while (c.p < c.end && *c.p && !c.digit()) c.p++;
   if (!c.digit()) return -1;
+  int usual;
+  if (read_usual_clock(c, &usual)) return usual;
 
   int64_t fields[3] = {0, 0, 0};
   int nfields = 0;
