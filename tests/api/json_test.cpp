@@ -51,3 +51,23 @@ TEST(Json, ManyCuesFormOneArray) {
 }
 
 }  // namespace
+
+namespace {
+
+// A character reference to a surrogate decodes to bytes that are not UTF-8;
+// the line keeps them and the document writes U+FFFD for each ill-formed
+// piece (ED A0 80 is three of them).
+TEST(Json, SurrogateReferenceIsRepairedInTheDocument) {
+  const std::string ttml = R"(<tt xmlns="http://www.w3.org/ns/ttml"><body><div>)"
+                           R"(<p begin="00:00:01.000" end="00:00:02.000">a&#xD800;b</p></div></body></tt>)";
+  ASSERT_EQ(subtest::parse(ttml), SUB_OK) << sub_last_error();
+  EXPECT_STREQ(sub_cue_line(0, 0),
+               "a\xED\xA0\x80"
+               "b");
+  EXPECT_STREQ(sub_result_json(),
+               "{\"format\":\"ttml\",\"cues\":[{\"start\":1000,\"end\":2000,\"lines\":"
+               "[\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+               "b\"]}]}");
+}
+
+}  // namespace
