@@ -71,10 +71,7 @@ int32_t tag_time_ms(const char *tag, const char *colon) {
 bool is_offset_key(const char *tag, size_t key_len) {
   static constexpr char kOffset[] = "offset";
   if (key_len > kKeyMaxLen) key_len = kKeyMaxLen;
-  if (key_len != sizeof kOffset - 1) return false;
-  for (size_t i = 0; i < key_len; i++)
-    if (sub_ascii_lower(static_cast<unsigned char>(tag[i])) != kOffset[i]) return false;
-  return true;
+  return key_len == sizeof kOffset - 1 && sub_mem_ieq(tag, kOffset, key_len);
 }
 
 struct line_tags {
@@ -279,7 +276,7 @@ int sub_parse_lrc(const char *text, size_t text_len) {
   double offset = 0.0;
   sub_line_reader reader(text, text_len);
   std::string_view line;
-  while (reader.next(line)) read_line(sub_view_trim(sub_view_cstr(line)), &entries, &offset);
+  while (reader.next_cstr(line)) read_line(sub_view_trim(line), &entries, &offset);
   if (entries.count == 0) {
     if (entries.grow_failed) return SUB_ERR_NOMEM;
     return sub_parser_failed("no LRC lyrics");

@@ -33,15 +33,8 @@ constexpr int64_t kMinLastMs = 1000;
 constexpr int64_t kMaxLastMs = 10000;
 constexpr int64_t kBackwardsDurationMs = 1000;
 
-bool ieq_n(const char *a, const char *b, size_t n) {
-  for (size_t i = 0; i < n; i++)
-    if (sub_ascii_lower(static_cast<unsigned char>(a[i])) != sub_ascii_lower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool starts_with_ci(const char *p, const char *end, const char *prefix, size_t n) {
-  return static_cast<size_t>(end - p) >= n && ieq_n(p, prefix, n);
+  return static_cast<size_t>(end - p) >= n && sub_mem_ieq(p, prefix, n);
 }
 
 // The next sync tag at or after from, or null; *form_len is the length of
@@ -136,7 +129,7 @@ void remove_closing_tag(caption *c, const char *tag, size_t tag_len) {
     memmove(s + w, s + r, stop - r);
     w += stop - r;
     r = stop;
-    if (gt && w >= tag_len && ieq_n(s + w - tag_len, tag, tag_len)) w -= tag_len;
+    if (gt && w >= tag_len && sub_mem_ieq(s + w - tag_len, tag, tag_len)) w -= tag_len;
   }
   c->set_len(w);
 }
@@ -180,7 +173,7 @@ void remove_div_start_tags(caption *c) {
       continue;
     }
     s[w++] = ch;
-    if (open == SIZE_MAX && (ch | 0x20) == 'v' && w >= 4 && ieq_n(s + w - 4, "<div", 4)) open = w - 4;
+    if (open == SIZE_MAX && (ch | 0x20) == 'v' && w >= 4 && sub_mem_ieq(s + w - 4, "<div", 4)) open = w - 4;
   }
   c->set_len(w);
 }

@@ -156,13 +156,6 @@ constexpr element_name kElementNames[] = {
 
 bool ends_element_name(char c) { return c == '>' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool ieq_n(const char *a, const char *b, size_t n) {
-  for (size_t i = 0; i < n; i++)
-    if (sub_ascii_lower(static_cast<unsigned char>(a[i])) != sub_ascii_lower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // Clock time first, then offset time; negative when neither reads.
 int64_t attr_time(const char *value, const ttml_timing *t) {
   int clock = sub_parse_hms_ms(value, 0);
@@ -238,7 +231,7 @@ class ttml_scan {
       case 'p': return &kElementNames[4];
       default: return nullptr;
     }
-    return (static_cast<size_t>(end_ - p) >= name->len && ieq_n(p, name->text, name->len)) ? name : nullptr;
+    return (static_cast<size_t>(end_ - p) >= name->len && sub_mem_ieq(p, name->text, name->len)) ? name : nullptr;
   }
 
   const char *find_gt(const char *from) const {

@@ -19,11 +19,7 @@ constexpr size_t kMaxNameLen = 61;
 
 bool name_ends_at(const char *tag, const char *eq, const char *name, size_t len) {
   if (static_cast<size_t>(eq - tag) < len) return false;
-  const char *p = eq - len;
-  for (size_t i = 0; i < len; i++)
-    if (sub_ascii_lower(static_cast<unsigned char>(p[i])) != sub_ascii_lower(static_cast<unsigned char>(name[i])))
-      return false;
-  return true;
+  return sub_mem_ieq(eq - len, name, len);
 }
 
 // The byte after the first double-quoted pattern, else after the first

@@ -157,11 +157,7 @@ const char *sub_find_ci(const char *begin, const char *end, const char *needle, 
     } else if (static_cast<unsigned char>(*p) != first_lower && static_cast<unsigned char>(*p) != first_upper) {
       continue;
     }
-    size_t i = 1;
-    while (i < n &&
-           sub_ascii_lower(static_cast<unsigned char>(p[i])) == sub_ascii_lower(static_cast<unsigned char>(needle[i])))
-      i++;
-    if (i == n) return p;
+    if (sub_mem_ieq(p + 1, needle + 1, n - 1)) return p;
   }
   return nullptr;
 }

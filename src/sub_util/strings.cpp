@@ -54,12 +54,9 @@ char *sub_str_casestr(const char *haystack, const char *needle) {
   size_t rest = strlen(needle + 1);
   for (const char *p = haystack; *p; p++) {
     if (static_cast<unsigned char>(*p) != first && static_cast<unsigned char>(*p) != first_upper) continue;
-    size_t i = 0;
-    while (i < rest && p[1 + i] &&
-           sub_ascii_lower(static_cast<unsigned char>(p[1 + i])) ==
-               sub_ascii_lower(static_cast<unsigned char>(needle[1 + i])))
-      i++;
-    if (i == rest) return const_cast<char *>(p);
+    // The haystack's NUL differs from every needle byte, so the comparison
+    // stops there at the latest.
+    if (sub_mem_ieq(p + 1, needle + 1, rest)) return const_cast<char *>(p);
   }
   return nullptr;
 }
@@ -77,9 +74,5 @@ std::string_view sub_view_cstr(std::string_view v) {
 }
 
 bool sub_view_istart(std::string_view v, std::string_view prefix) {
-  if (v.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); i++)
-    if (sub_ascii_lower(static_cast<unsigned char>(v[i])) != sub_ascii_lower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
+  return v.size() >= prefix.size() && sub_mem_ieq(v.data(), prefix.data(), prefix.size());
 }

@@ -28,6 +28,14 @@ inline unsigned char sub_ascii_lower(unsigned char c) {
 }
 inline bool sub_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// n bytes equal under ASCII case folding (both must be readable).
+inline bool sub_mem_ieq(const char *a, const char *b, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    if (sub_ascii_lower(static_cast<unsigned char>(a[i])) != sub_ascii_lower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 // The view with TAB, LF, CR and SPACE removed at both ends.
 std::string_view sub_view_trim(std::string_view v);
 // The view up to its first NUL byte: the line as a C-string copy would read.
