@@ -1,6 +1,6 @@
 // Generated inputs for the benchmark. Each format's file registers its
 // generators with SUB_BENCH_INPUT; the benchmark runs every registered input
-// through sub_parse at 1 MB and 16 MB (and 64 MB for those that ask for it).
+// through sub_parse at 100 KB, 1 MB, 16 MB and 64 MB.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,6 @@ struct sub_bench_input {
   const char *name;  // benchmark name, such as "srt" or "ttml_unclosed_p"
   int format;        // the id passed to sub_parse (SUB_FORMAT_AUTO allowed)
   sub_bench_generator make;
-  bool large;  // also run at 64 MB, to show that time per byte stays flat
 };
 
 bool sub_bench_register(const sub_bench_input &input);

@@ -48,9 +48,9 @@ void yyjson_read_acfun(benchmark::State &state) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("acfun", SUB_FORMAT_AUTO, make_acfun, false);
+SUB_BENCH_INPUT("acfun", SUB_FORMAT_AUTO, make_acfun);
 // Named by the host, the document is read in place: no copy of the text.
-SUB_BENCH_INPUT("acfun_named", SUB_FORMAT_ACFUN, make_acfun, false);
+SUB_BENCH_INPUT("acfun_named", SUB_FORMAT_ACFUN, make_acfun);
 BENCHMARK(yyjson_read_acfun)
     ->Name("acfun_yyjson_read_only")
     ->Arg(1)

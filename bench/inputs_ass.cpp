@@ -50,5 +50,5 @@ std::string make_ass_wide(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("ass", SUB_FORMAT_AUTO, make_ass, false);
-SUB_BENCH_INPUT("ass_64_columns", SUB_FORMAT_ASS, make_ass_wide, true);
+SUB_BENCH_INPUT("ass", SUB_FORMAT_AUTO, make_ass);
+SUB_BENCH_INPUT("ass_64_columns", SUB_FORMAT_ASS, make_ass_wide);

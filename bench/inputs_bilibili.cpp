@@ -33,4 +33,4 @@ std::string make_bilibili(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("bilibili", SUB_FORMAT_AUTO, make_bilibili, false);
+SUB_BENCH_INPUT("bilibili", SUB_FORMAT_AUTO, make_bilibili);

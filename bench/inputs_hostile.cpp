@@ -67,11 +67,11 @@ std::string make_srt_nul(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("hostile_single_line", SUB_FORMAT_AUTO, make_single_line, true);
-SUB_BENCH_INPUT("hostile_terminators", SUB_FORMAT_AUTO, make_terminators, true);
-SUB_BENCH_INPUT("hostile_bilibili_comments", SUB_FORMAT_BILIBILI, make_bilibili_comments, true);
-SUB_BENCH_INPUT("hostile_acfun_deep", SUB_FORMAT_ACFUN, make_acfun_deep, true);
-SUB_BENCH_INPUT("hostile_ttml_frames", SUB_FORMAT_TTML, make_ttml_frames, true);
-SUB_BENCH_INPUT("hostile_ass_commas", SUB_FORMAT_ASS, make_ass_commas, true);
-SUB_BENCH_INPUT("hostile_sami_digits", SUB_FORMAT_SAMI, make_sami_digits, true);
-SUB_BENCH_INPUT("hostile_srt_nul", SUB_FORMAT_SRT, make_srt_nul, true);
+SUB_BENCH_INPUT("hostile_single_line", SUB_FORMAT_AUTO, make_single_line);
+SUB_BENCH_INPUT("hostile_terminators", SUB_FORMAT_AUTO, make_terminators);
+SUB_BENCH_INPUT("hostile_bilibili_comments", SUB_FORMAT_BILIBILI, make_bilibili_comments);
+SUB_BENCH_INPUT("hostile_acfun_deep", SUB_FORMAT_ACFUN, make_acfun_deep);
+SUB_BENCH_INPUT("hostile_ttml_frames", SUB_FORMAT_TTML, make_ttml_frames);
+SUB_BENCH_INPUT("hostile_ass_commas", SUB_FORMAT_ASS, make_ass_commas);
+SUB_BENCH_INPUT("hostile_sami_digits", SUB_FORMAT_SAMI, make_sami_digits);
+SUB_BENCH_INPUT("hostile_srt_nul", SUB_FORMAT_SRT, make_srt_nul);

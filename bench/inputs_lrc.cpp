@@ -43,5 +43,5 @@ std::string make_lrc_equal_times(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("lrc", SUB_FORMAT_AUTO, make_lrc, false);
-SUB_BENCH_INPUT("lrc_equal_times", SUB_FORMAT_LRC, make_lrc_equal_times, true);
+SUB_BENCH_INPUT("lrc", SUB_FORMAT_AUTO, make_lrc);
+SUB_BENCH_INPUT("lrc_equal_times", SUB_FORMAT_LRC, make_lrc_equal_times);

@@ -48,5 +48,5 @@ std::string make_microdvd_braces(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("microdvd", SUB_FORMAT_AUTO, make_microdvd, false);
-SUB_BENCH_INPUT("microdvd_braces", SUB_FORMAT_MICRODVD, make_microdvd_braces, true);
+SUB_BENCH_INPUT("microdvd", SUB_FORMAT_AUTO, make_microdvd);
+SUB_BENCH_INPUT("microdvd_braces", SUB_FORMAT_MICRODVD, make_microdvd_braces);

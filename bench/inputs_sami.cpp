@@ -49,6 +49,6 @@ std::string make_sami_tag_soup(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("sami", SUB_FORMAT_SAMI, make_sami, false);
-SUB_BENCH_INPUT("sami_encrypted_only", SUB_FORMAT_SAMI, make_sami_encrypted, true);
-SUB_BENCH_INPUT("sami_tag_soup", SUB_FORMAT_SAMI, make_sami_tag_soup, true);
+SUB_BENCH_INPUT("sami", SUB_FORMAT_SAMI, make_sami);
+SUB_BENCH_INPUT("sami_encrypted_only", SUB_FORMAT_SAMI, make_sami_encrypted);
+SUB_BENCH_INPUT("sami_tag_soup", SUB_FORMAT_SAMI, make_sami_tag_soup);

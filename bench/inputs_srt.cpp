@@ -26,4 +26,4 @@ std::string make_srt(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("srt", SUB_FORMAT_AUTO, make_srt, true);
+SUB_BENCH_INPUT("srt", SUB_FORMAT_AUTO, make_srt);

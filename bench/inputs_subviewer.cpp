@@ -34,4 +34,4 @@ std::string make_subviewer(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("subviewer", SUB_FORMAT_AUTO, make_subviewer, false);
+SUB_BENCH_INPUT("subviewer", SUB_FORMAT_AUTO, make_subviewer);

@@ -40,5 +40,5 @@ std::string make_ttml_unclosed_p(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("ttml", SUB_FORMAT_TTML, make_ttml, false);
-SUB_BENCH_INPUT("ttml_unclosed_p", SUB_FORMAT_TTML, make_ttml_unclosed_p, true);
+SUB_BENCH_INPUT("ttml", SUB_FORMAT_TTML, make_ttml);
+SUB_BENCH_INPUT("ttml_unclosed_p", SUB_FORMAT_TTML, make_ttml_unclosed_p);

@@ -30,4 +30,4 @@ std::string make_vtt(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("vtt", SUB_FORMAT_AUTO, make_vtt, false);
+SUB_BENCH_INPUT("vtt", SUB_FORMAT_AUTO, make_vtt);

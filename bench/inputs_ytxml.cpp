@@ -29,5 +29,5 @@ std::string make_ytxml_unclosed_text(size_t bytes) {
 
 }  // namespace
 
-SUB_BENCH_INPUT("ytxml", SUB_FORMAT_YTXML, make_ytxml, false);
-SUB_BENCH_INPUT("ytxml_unclosed_text", SUB_FORMAT_YTXML, make_ytxml_unclosed_text, true);
+SUB_BENCH_INPUT("ytxml", SUB_FORMAT_YTXML, make_ytxml);
+SUB_BENCH_INPUT("ytxml_unclosed_text", SUB_FORMAT_YTXML, make_ytxml_unclosed_text);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what libsub needs to build, test, benchmark and fuzz, on Debian.
 # Idempotent and non-interactive: it asks apt only for packages that are missing.
+# With --peers it also installs what bench/peers times libsub against (FFmpeg,
+# libass, expat, simdjson), gnuplot for its plot and perf for profiles.
 #
 # yyjson (0.10 or later) is not packaged for bookworm; when the configured
 # release has no libyyjson-dev, the unstable suite is added as an extra source
@@ -9,6 +11,10 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
           clang libclang-rt-dev valgrind libyyjson-dev)
+if [ "${1:-}" = --peers ]; then
+  packages+=(libavformat-dev libavcodec-dev libavutil-dev libass-dev libexpat1-dev
+             libsimdjson-dev gnuplot-nox linux-perf)
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do
