@@ -25,6 +25,9 @@ inline void expect(bool ok, const char *what, int cue = -1, int line = -1) {
 
 // The bytes with every maximal ill-formed UTF-8 subpart replaced by U+FFFD,
 // written here independently of the library (WHATWG decoder rules).
+// An id from 0 up that the library names (not "auto", not "unknown").
+inline bool is_format(int id) { return id >= 0 && strcmp(sub_format_name(id), "unknown") != 0; }
+
 inline std::string repair_utf8(const char *s, size_t n) {
   std::string out;
   size_t i = 0;
@@ -174,7 +177,7 @@ inline void check_parse(int format, int rc) {
     return;
   }
   int detected = sub_detected_format();
-  expect(detected >= 0 && detected <= 10, "detected format outside 0..10");
+  expect(is_format(detected), "detected format is no format id");
   if (format != SUB_FORMAT_AUTO) {
     bool retried = (format == SUB_FORMAT_MICRODVD && detected == SUB_FORMAT_SUBVIEWER) ||
                    (format == SUB_FORMAT_YTXML && detected == SUB_FORMAT_BILIBILI);

@@ -2,7 +2,7 @@
 //
 // The first byte gives the length of the file name (0 to 31, or none when
 // the byte is 0xFF) taken from the bytes after it; the rest is the content.
-// Detection must not touch the parse state, must answer -1 to 10, and must
+// Detection must not touch the parse state, must answer -1 or a format id, and must
 // keep a content verdict whatever the name says.
 #include <sub.h>
 
@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   const char *content = reinterpret_cast<const char *>(data);
   int verdict = sub_detect_format(content, size, filename);
-  fuzzcheck::expect(verdict >= -1 && verdict <= 10, "detection outside -1..10");
+  fuzzcheck::expect(verdict == -1 || fuzzcheck::is_format(verdict), "detection is neither -1 nor a format id");
   int by_content = sub_detect_format(content, size, nullptr);
-  fuzzcheck::expect(by_content >= -1 && by_content <= 10, "detection without a name outside -1..10");
+  fuzzcheck::expect(by_content == -1 || fuzzcheck::is_format(by_content),
+                    "detection without a name is neither -1 nor a format id");
   if (by_content != -1) fuzzcheck::expect(verdict == by_content, "the file name overrode the content");
   fuzzcheck::expect(sub_detect_format(content, size, filename) == verdict, "detection is not repeatable");
   fuzzcheck::expect(sub_detect_format(nullptr, size ? size : 1, filename) == -1, "null data with a length is not -1");

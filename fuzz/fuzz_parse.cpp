@@ -1,5 +1,5 @@
 // libFuzzer target for sub_parse with one format id, fixed when compiling
-// (FUZZ_FORMAT: -1 for automatic, else 0 to 10).
+// (FUZZ_FORMAT: -1 for automatic, else a format id).
 //
 // An input that starts with a byte from 0x01 to 0x08 uses that byte to pick
 // an encoding name and parses the rest; any other input is parsed whole with

@@ -3,6 +3,7 @@
 #include <sub.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,7 @@ const char kUsage[] =
     "FILE may be - for standard input.\n"
     "\n"
     "options:\n"
-    "  -f, --format NAME|ID  parse as this format (srt, vtt, ass, microdvd, subviewer,\n"
-    "                        ttml, ytxml, lrc, sami, bilibili, acfun, or 0 to 10);\n"
+    "  -f, --format NAME|ID  parse as this format (%s);\n"
     "                        default: recognise it from the content\n"
     "  -e, --encoding NAME   the file's character encoding (cp1252, gbk, shift_jis,\n"
     "                        ... any name iconv knows); default: UTF-8 with a\n"
@@ -42,8 +42,36 @@ struct options {
   bool pretty = false;
 };
 
+bool is_format_id(long id) { return id == SUB_FORMAT_AUTO || strcmp(sub_format_name(static_cast<int>(id)), "unknown"); }
+
+// "srt, vtt, ..., or 0 to N" for the help text, wrapped at 80 columns under
+// its option: the list starts at column 46, wrapped lines at column 25.
+std::string format_list() {
+  std::string list;
+  size_t room = 80 - 45 - 2;  // ");" follows the list
+  size_t used = 0;
+  int count = 0;
+  auto add = [&](const std::string &word) {
+    if (used && used + 1 + word.size() > room) {
+      list += "\n" + std::string(24, ' ');
+      room = 80 - 24 - 2;
+      used = 0;
+    } else if (used) {
+      list += ' ';
+      used++;
+    }
+    list += word;
+    used += word.size();
+  };
+  for (; is_format_id(count); count++) add(sub_format_name(count) + std::string(","));
+  add("or 0 to " + std::to_string(count - 1));
+  return list;
+}
+
+void print_usage(FILE *out) { fprintf(out, kUsage, format_list().c_str()); }
+
 bool parse_format(const char *arg, int *format) {
-  for (int id = -1; id <= SUB_FORMAT_ACFUN; id++) {
+  for (int id = -1; is_format_id(id); id++) {
     if (strcmp(arg, sub_format_name(id)) == 0) {
       *format = id;
       return true;
@@ -52,7 +80,7 @@ bool parse_format(const char *arg, int *format) {
   char *end;
   errno = 0;
   long id = strtol(arg, &end, 10);
-  if (*arg == '\0' || *end != '\0' || errno || id < -1 || id > SUB_FORMAT_ACFUN) return false;
+  if (*arg == '\0' || *end != '\0' || errno || id < INT_MIN || id > INT_MAX || !is_format_id(id)) return false;
   *format = static_cast<int>(id);
   return true;
 }
@@ -63,7 +91,7 @@ int parse_args(int argc, char **argv, options &opt) {
     const char *arg = argv[i];
     auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
     if (!strcmp(arg, "-h") || !strcmp(arg, "--help")) {
-      fputs(kUsage, stdout);
+      print_usage(stdout);
       return 0;
     } else if (!strcmp(arg, "-f") || !strcmp(arg, "--format")) {
       const char *v = value();
@@ -81,7 +109,8 @@ int parse_args(int argc, char **argv, options &opt) {
     } else if (!strcmp(arg, "--pretty")) {
       opt.pretty = true;
     } else if (arg[0] == '-' && arg[1] != '\0') {
-      fprintf(stderr, "subparse: unknown option '%s'\n%s", arg, kUsage);
+      fprintf(stderr, "subparse: unknown option '%s'\n", arg);
+      print_usage(stderr);
       return kExitUsage;
     } else if (opt.path) {
       fputs("subparse: only one FILE may be given\n", stderr);
@@ -91,7 +120,7 @@ int parse_args(int argc, char **argv, options &opt) {
     }
   }
   if (!opt.path) {
-    fputs(kUsage, stderr);
+    print_usage(stderr);
     return kExitUsage;
   }
   return -1;

@@ -89,36 +89,56 @@ std::string_view examined_text(const char *data, size_t len, size_t &room) {
   return sub_view_cstr(std::string_view(data + skip, room));
 }
 
+// What the rules look at.
+struct examined {
+  std::string_view s;
+  size_t room;
+  content_facts f;
+  char c0;
+  unsigned char c1;
+};
+
+struct content_rule {
+  int id;
+  bool (*matches)(const examined &);
+};
+
+bool bracket_start(const examined &e) { return e.c0 == '{' || e.c0 == '['; }
+
+constexpr content_rule kRules[] = {
+    {SUB_FORMAT_VTT, [](const examined &e) { return e.room >= 6 && e.s.starts_with("WEBVTT"); }},
+    {SUB_FORMAT_ASS, [](const examined &e) { return e.f.ass; }},
+    {SUB_FORMAT_SUBVIEWER, [](const examined &e) { return e.room >= 13 && e.s.starts_with("[INFORMATION]"); }},
+    {SUB_FORMAT_SAMI, [](const examined &e) { return e.f.sami; }},
+    {SUB_FORMAT_BILIBILI, [](const examined &e) { return e.f.bilibili; }},
+    {SUB_FORMAT_TTML, [](const examined &e) { return e.f.ttml; }},
+    {SUB_FORMAT_YTXML, [](const examined &e) { return e.f.yt_text && e.f.yt_start && e.f.yt_dur; }},
+    {SUB_FORMAT_LRC,
+     [](const examined &e) {
+       return e.c0 == '[' && (e.f.lrc_tag || (sub_is_digit(e.c1) && e.f.colon)) && e.f.close_bracket && e.f.lrc_time;
+     }},
+    {SUB_FORMAT_MICRODVD,
+     [](const examined &e) {
+       return bracket_start(e) && e.f.close_brace && e.f.open_brace_after_first && (e.c1 == '-' || sub_is_digit(e.c1));
+     }},
+    {SUB_FORMAT_ACFUN, [](const examined &e) { return bracket_start(e) && e.f.json_c && e.f.json_m; }},
+    {SUB_FORMAT_SRT, [](const examined &e) { return e.f.arrow; }},
+};
+static_assert(sub_names_each_format_once(kRules, [](const content_rule &r) { return r.id; }),
+              "detection has one content rule for every format of the registry");
+
 }  // namespace
 
-int sub_detect_candidates(const char *data, size_t len, int ids[11]) {
+int sub_detect_candidates(const char *data, size_t len, int ids[SUB_FORMAT_COUNT]) {
   if (!data) return 0;
-  size_t room;
-  std::string_view s = examined_text(data, len, room);
-  content_facts f = scan(s);
-  char c0 = s.empty() ? '\0' : s[0];
-  char c1 = s.size() < 2 ? '\0' : s[1];
-  bool bracket_start = c0 == '{' || c0 == '[';
-
+  examined e;
+  e.s = examined_text(data, len, e.room);
+  e.f = scan(e.s);
+  e.c0 = e.s.empty() ? '\0' : e.s[0];
+  e.c1 = e.s.size() < 2 ? '\0' : static_cast<unsigned char>(e.s[1]);
   int n = 0;
-  auto rule = [&](bool matches, int id) {
-    if (matches) ids[n++] = id;
-  };
-  rule(room >= 6 && s.starts_with("WEBVTT"), SUB_FORMAT_VTT);
-  rule(f.ass, SUB_FORMAT_ASS);
-  rule(room >= 13 && s.starts_with("[INFORMATION]"), SUB_FORMAT_SUBVIEWER);
-  rule(f.sami, SUB_FORMAT_SAMI);
-  rule(f.bilibili, SUB_FORMAT_BILIBILI);
-  rule(f.ttml, SUB_FORMAT_TTML);
-  rule(f.yt_text && f.yt_start && f.yt_dur, SUB_FORMAT_YTXML);
-  rule(c0 == '[' && (f.lrc_tag || (sub_is_digit(static_cast<unsigned char>(c1)) && f.colon)) && f.close_bracket &&
-           f.lrc_time,
-       SUB_FORMAT_LRC);
-  rule(bracket_start && f.close_brace && f.open_brace_after_first &&
-           (c1 == '-' || sub_is_digit(static_cast<unsigned char>(c1))),
-       SUB_FORMAT_MICRODVD);
-  rule(bracket_start && f.json_c && f.json_m, SUB_FORMAT_ACFUN);
-  rule(f.arrow, SUB_FORMAT_SRT);
+  for (const content_rule &rule : kRules)
+    if (rule.matches(e)) ids[n++] = rule.id;
   return n;
 }
 
@@ -126,9 +146,9 @@ int ext_hint(const char *filename) {
   if (!filename) return -1;
   const char *dot = strrchr(filename, '.');
   if (!dot) return -1;
-  for (int id = 0; id < SUB_FORMAT_COUNT; id++) {
-    for (const char *ext : sub_format_find(id)->extensions)
-      if (ext && sub_str_ieq(ext, dot)) return id;
+  for (const sub_format_entry &format : kSubFormats) {
+    for (const char *ext : format.desc->extensions)
+      if (ext && sub_str_ieq(ext, dot)) return format.id;
   }
   return -1;
 }

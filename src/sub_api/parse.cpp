@@ -13,10 +13,12 @@ namespace {
 
 // Tried when no content rule matches, and after the matching formats fail.
 // SRT comes last: its arrow rule is the loosest.
-constexpr int kFallbackOrder[SUB_FORMAT_COUNT] = {
+constexpr int kFallbackOrder[] = {
     SUB_FORMAT_VTT,   SUB_FORMAT_ASS, SUB_FORMAT_SAMI,     SUB_FORMAT_SUBVIEWER, SUB_FORMAT_BILIBILI, SUB_FORMAT_TTML,
     SUB_FORMAT_YTXML, SUB_FORMAT_LRC, SUB_FORMAT_MICRODVD, SUB_FORMAT_ACFUN,     SUB_FORMAT_SRT,
 };
+static_assert(sub_names_each_format_once(kFallbackOrder, [](int id) { return id; }),
+              "the fallback order names every format of the registry once");
 
 // A failed request for these formats is read once more as the format that
 // shares their look: frame-numbered lines as SubViewer, XML as danmaku.
@@ -26,35 +28,40 @@ int retry_format(int id) {
   return -1;
 }
 
-// The cues hold copies of their text, so once a parser has succeeded the
+// The format id parsed the text. The cues hold copies of their text, so the
 // decoded text is released before the document, which is about as large, is
 // written: the peak of a parse is then the larger of the two, not their sum.
-int succeed() {
+int succeed(int id) {
+  g_sub.detected_format = id;
   free(g_sub.text);
   g_sub.text = nullptr;
   g_sub.text_len = 0;
-  sub_build_json();
+  sub_build_json(sub_format_name(id));
   return SUB_OK;
 }
 
-int run(int id) { return call_parser(id, g_sub.text, g_sub.text_len); }
+// Runs the parser of a registered id. A parser that is the text's last
+// reader may read it in place, when it has a way to.
+int run(int id, bool last_reader) {
+  const sub_format_desc *format = sub_format_find(id);
+  if (last_reader && format->parse_in_place) return format->parse_in_place(g_sub.text, g_sub.text_len);
+  return format->parse(g_sub.text, g_sub.text_len);
+}
 
 // A format the host named or detection chose: its parser, then its retry.
 // On a failed first try the retry starts from an empty cue store but keeps
 // the first parser's error text. A format the host named that has no retry
-// is the only reader of the text, which it may then use in place.
+// is the last reader of the text.
 int parse_as(int id, bool tried[SUB_FORMAT_COUNT]) {
   if (tried) tried[id] = true;
-  g_sub.text_writable = !tried && retry_format(id) < 0;
-  int rc = run(id);
-  g_sub.text_writable = false;
-  if (rc == SUB_OK) return succeed();
+  int rc = run(id, !tried && retry_format(id) < 0);
+  if (rc == SUB_OK) return succeed(id);
   int retry = retry_format(id);
   if (retry < 0) return rc;
   sub_cues_discard();
   if (tried) tried[retry] = true;
-  rc = run(retry);
-  if (rc == SUB_OK) return succeed();
+  rc = run(retry, false);
+  if (rc == SUB_OK) return succeed(retry);
   // Out of memory carries no message, not even the first parser's.
   if (rc == SUB_ERR_NOMEM) g_sub.error[0] = '\0';
   return rc;
@@ -65,7 +72,7 @@ int parse_as(int id, bool tried[SUB_FORMAT_COUNT]) {
 bool try_fallback(int id) {
   sub_cues_discard();
   g_sub.error[0] = '\0';
-  return run(id) == SUB_OK && g_sub.cue_count > 0;
+  return run(id, false) == SUB_OK && g_sub.cue_count > 0;
 }
 
 // Automatic mode: the first matching content rule, then the other formats
@@ -83,12 +90,12 @@ int parse_auto(const char *data, size_t len) {
   for (int i = 1; i < count; i++) {
     if (tried[candidates[i]]) continue;
     tried[candidates[i]] = true;
-    if (try_fallback(candidates[i])) return succeed();
+    if (try_fallback(candidates[i])) return succeed(candidates[i]);
   }
   for (int id : kFallbackOrder) {
     if (tried[id]) continue;
     tried[id] = true;
-    if (try_fallback(id)) return succeed();
+    if (try_fallback(id)) return succeed(id);
   }
   sub_cues_discard();
   sub_set_error("all parsers failed");

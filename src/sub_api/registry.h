@@ -1,22 +1,14 @@
-// The format registry: one descriptor per format, defined at the end of that
-// format's parser file and listed once in the table of registry.cpp.
+// The format registry: the one list of formats. A format is added with its
+// descriptor's declaration and one line of the table; everything else that
+// depends on the set of formats (the count, detection's rules, the fallback
+// order) is derived from the table or checked against it when compiling.
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 
-// A parser reads the parse state's NUL-terminated UTF-8 text without changing
-// it, appends cues, and on success stores its id in g_sub.detected_format and
-// returns 0; otherwise it returns SUB_ERR_NOMEM, or SUB_ERR_NO_CUES with one
-// of its messages set.
-using sub_parser_fn = int (*)(const char *text, size_t text_len);
-
-struct sub_format_desc {
-  int id;
-  const char *name;
-  sub_parser_fn parse;
-  const char *messages[4];    // the failure texts it may set; unused slots null
-  const char *extensions[3];  // file-name suffixes, with the dot; unused slots null
-};
+#include "sub.h"
+#include "sub_util/format_desc.h"
 
 extern const sub_format_desc sub_format_srt;
 extern const sub_format_desc sub_format_vtt;
@@ -30,17 +22,48 @@ extern const sub_format_desc sub_format_sami;
 extern const sub_format_desc sub_format_bilibili;
 extern const sub_format_desc sub_format_acfun;
 
-constexpr int SUB_FORMAT_COUNT = 11;
+struct sub_format_entry {
+  int id;  // its SUB_FORMAT_* id, which is also its position in the table
+  const sub_format_desc *desc;
+};
 
-// How a parser ends: with cues found, its id goes to g_sub.detected_format
-// and the result is SUB_OK; without, the message is set and the result is
-// SUB_ERR_NO_CUES.
-int sub_parser_done(bool found, int format_id, const char *no_cues_message);
-// A parser's failure with its message: sets it, returns SUB_ERR_NO_CUES.
-int sub_parser_failed(const char *message);
+inline constexpr sub_format_entry kSubFormats[] = {
+    {SUB_FORMAT_SRT, &sub_format_srt},
+    {SUB_FORMAT_VTT, &sub_format_vtt},
+    {SUB_FORMAT_ASS, &sub_format_ass},
+    {SUB_FORMAT_MICRODVD, &sub_format_microdvd},
+    {SUB_FORMAT_SUBVIEWER, &sub_format_subviewer},
+    {SUB_FORMAT_TTML, &sub_format_ttml},
+    {SUB_FORMAT_YTXML, &sub_format_ytxml},
+    {SUB_FORMAT_LRC, &sub_format_lrc},
+    {SUB_FORMAT_SAMI, &sub_format_sami},
+    {SUB_FORMAT_BILIBILI, &sub_format_bilibili},
+    {SUB_FORMAT_ACFUN, &sub_format_acfun},
+};
 
-// The descriptor of an id from 0 to 10, else null.
+constexpr int SUB_FORMAT_COUNT = static_cast<int>(std::size(kSubFormats));
+
+constexpr bool sub_registry_in_id_order() {
+  for (int i = 0; i < SUB_FORMAT_COUNT; i++)
+    if (kSubFormats[i].id != i) return false;
+  return true;
+}
+static_assert(sub_registry_in_id_order(), "the registry lists the formats in id order, from 0");
+
+// True when ids holds every format id exactly once, and nothing else. Lists
+// that must name each format (the fallback order, detection's rules) are
+// checked with it when compiling.
+template <typename Entry, size_t N, typename IdOf>
+constexpr bool sub_names_each_format_once(const Entry (&entries)[N], IdOf id_of) {
+  if (N != static_cast<size_t>(SUB_FORMAT_COUNT)) return false;
+  bool seen[N] = {};
+  for (const Entry &e : entries) {
+    int id = id_of(e);
+    if (id < 0 || id >= SUB_FORMAT_COUNT || seen[id]) return false;
+    seen[id] = true;
+  }
+  return true;
+}
+
+// The descriptor of an id from 0 to SUB_FORMAT_COUNT - 1, else null.
 const sub_format_desc *sub_format_find(int id);
-
-// Runs the parser of an id on the text; 1 (no message) for an unknown id.
-int call_parser(int id, const char *text, size_t text_len);

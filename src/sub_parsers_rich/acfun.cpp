@@ -17,14 +17,18 @@
 #include <string_view>
 
 #include "sub.h"
-#include "sub_api/registry.h"
 #include "sub_parsers_rich/danmaku.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/memory.h"
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 
 namespace {
+
+// Failure messages.
+constexpr char kInvalidJson[] = "Acfun: invalid JSON";
+constexpr char kNoCues[] = "no Acfun danmaku";
 
 // yyjson's own allocation, through the C allocator like its default one, with
 // huge pages asked for on its large blocks: the document of a big file (a
@@ -62,9 +66,9 @@ bool read_fields(yyjson_val *c, sub_danmaku *d) {
   if (count == 0) return false;
   int32_t start = sub_danmaku_start_ms(sub_atof_finite(fields[0]));
   d->start_ms = start > 0 ? start : 0;
-  d->color = count > 1 ? sub_danmaku_color(fields[1]) : 0xFFFFFFu;
-  d->mode = count > 2 ? sub_atoi(fields[2]) : 1;
-  d->fontsize = count > 3 ? sub_danmaku_fontsize(fields[3]) : 25.0f;
+  d->color = count > 1 ? sub_danmaku_color(fields[1]) : SUB_DEFAULT_DANMAKU_COLOR;
+  d->mode = count > 2 ? sub_atoi(fields[2]) : SUB_DEFAULT_DANMAKU_MODE;
+  d->fontsize = count > 3 ? sub_danmaku_fontsize(fields[3]) : SUB_DEFAULT_FONTSIZE;
   return true;
 }
 
@@ -111,18 +115,35 @@ int acfun_walk(yyjson_val *value, int depth) {
   return added;
 }
 
-int sub_parse_acfun(const char *text, size_t text_len) {
-  // Read in place (no copy of the text inside the document) only when no
-  // other parser reads the text after this one; the copying read accepts
-  // exactly the same documents. The text is padded as in-place reading needs.
-  static_assert(SUB_TEXT_PADDING >= YYJSON_PADDING_SIZE);
-  yyjson_read_flag flags = g_sub.text_writable && text == g_sub.text ? YYJSON_READ_INSITU : 0;
-  yyjson_doc *doc = yyjson_read_opts(const_cast<char *>(text), text_len, flags, &kJsonAllocator, nullptr);
-  if (!doc) return sub_parser_failed("Acfun: invalid JSON");
+namespace {
+
+// Both reads accept exactly the same documents; in place, the document holds
+// no copy of the text.
+int parse_document(char *text, size_t text_len, yyjson_read_flag flags) {
+  yyjson_doc *doc = yyjson_read_opts(text, text_len, flags, &kJsonAllocator, nullptr);
+  if (!doc) return sub_parser_failed(kInvalidJson);
   int added = acfun_walk(yyjson_doc_get_root(doc), 0);
   yyjson_doc_free(doc);
-  return sub_parser_done(added > 0, SUB_FORMAT_ACFUN, "no Acfun danmaku");
+  return sub_parser_done(added > 0, kNoCues);
+}
+
+}  // namespace
+
+int sub_parse_acfun(const char *text, size_t text_len) {
+  // Without the in-place flag yyjson only reads the text.
+  return parse_document(const_cast<char *>(text), text_len, 0);
+}
+
+int sub_parse_acfun_in_place(char *text, size_t text_len) {
+  // The decoded text is padded as in-place reading needs.
+  static_assert(SUB_TEXT_PADDING >= YYJSON_PADDING_SIZE);
+  return parse_document(text, text_len, YYJSON_READ_INSITU);
 }
 
 extern const sub_format_desc sub_format_acfun = {
-    SUB_FORMAT_ACFUN, "acfun", sub_parse_acfun, {"Acfun: invalid JSON", "no Acfun danmaku"}, {".json"}};
+    .name = "acfun",
+    .parse = sub_parse_acfun,
+    .messages = {kInvalidJson, kNoCues},
+    .extensions = {".json"},
+    .parse_in_place = sub_parse_acfun_in_place,
+};

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 
-// AcFun JSON danmaku: reads the parse state's text into cues. SUB_OK with the
-// format id stored; SUB_ERR_NO_CUES with "Acfun: invalid JSON" or "no Acfun
-// danmaku".
+// AcFun JSON danmaku: reads the parse state's text into cues. SUB_OK, or
+// SUB_ERR_NO_CUES with one of the messages of sub_format_acfun.
 int sub_parse_acfun(const char *text, size_t text_len);
+// The same, reading the text in place (yyjson's in-place mode, which changes
+// it): for the text's last reader only.
+int sub_parse_acfun_in_place(char *text, size_t text_len);
 
 // Adds the danmaku cue of an object with string members "c" and "m" (the
 // first of each); 1 when a cue was added, 0 otherwise.

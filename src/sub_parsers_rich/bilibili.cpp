@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "sub.h"
-#include "sub_api/registry.h"
 #include "sub_parsers_rich/danmaku.h"
 #include "sub_parsers_rich/xml_attr.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/markup.h"
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
@@ -25,9 +25,11 @@
 
 namespace {
 
+// Failure messages.
+constexpr char kNoCues[] = "no Bilibili danmaku";
+
 constexpr size_t kTagBufferSize = 1024;
 constexpr size_t kValueBufferSize = 512;
-constexpr size_t kCommentMax = 65535;
 constexpr int kFieldCount = 4;
 
 // The first "<d " at or after p, or null.
@@ -67,14 +69,14 @@ sub_danmaku read_p(char *value) {
   int count = sub_danmaku_split(value, fields, kFieldCount);
   sub_danmaku d;
   d.start_ms = sub_danmaku_start_ms(count > 0 ? sub_atof_finite(fields[0]) : 0.0);
-  d.mode = count > 1 ? sub_atoi(fields[1]) : 1;
-  d.fontsize = count > 2 ? sub_danmaku_fontsize(fields[2]) : 25.0f;
-  d.color = count > 3 ? sub_danmaku_color(fields[3]) : 0xFFFFFFu;
+  d.mode = count > 1 ? sub_atoi(fields[1]) : SUB_DEFAULT_DANMAKU_MODE;
+  d.fontsize = count > 2 ? sub_danmaku_fontsize(fields[2]) : SUB_DEFAULT_FONTSIZE;
+  d.color = count > 3 ? sub_danmaku_color(fields[3]) : SUB_DEFAULT_DANMAKU_COLOR;
   return d;
 }
 
 struct comment_buffer {
-  char *data = static_cast<char *>(malloc(kCommentMax + 1));
+  char *data = static_cast<char *>(malloc(SUB_CUE_LINE_MAX + 1));
   ~comment_buffer() { free(data); }
 };
 
@@ -84,8 +86,7 @@ int sub_parse_bilibili(const char *text, size_t) {
   const char *end = text + strlen(text);
   const char *element = find_element(text, end);
   if (!element) {
-    sub_set_error("no Bilibili danmaku");
-    return SUB_ERR_NO_CUES;
+    return sub_parser_failed(kNoCues);
   }
   comment_buffer comment;
   if (!comment.data) return SUB_ERR_NOMEM;
@@ -106,15 +107,15 @@ int sub_parse_bilibili(const char *text, size_t) {
       element = find_element(tag_end + 1, end);
       continue;
     }
-    sub_copy_text_outside_tags(tag_end + 1, close, comment.data, kCommentMax);
+    sub_copy_text_outside_tags(tag_end + 1, close, comment.data, SUB_CUE_LINE_MAX);
     sub_html_decode_inplace(comment.data);
     std::string_view line = sub_view_trim(comment.data);
     sub_danmaku_add(read_p(value), line.data(), line.size());
     taken = true;
     element = find_element(close + 4, end);
   }
-  return sub_parser_done(taken, SUB_FORMAT_BILIBILI, "no Bilibili danmaku");
+  return sub_parser_done(taken, kNoCues);
 }
 
 extern const sub_format_desc sub_format_bilibili = {
-    SUB_FORMAT_BILIBILI, "bilibili", sub_parse_bilibili, {"no Bilibili danmaku"}, {nullptr}};
+    .name = "bilibili", .parse = sub_parse_bilibili, .messages = {kNoCues}, .extensions = {}};

@@ -29,12 +29,8 @@ uint32_t sub_danmaku_color(const char *field) { return static_cast<uint32_t>(sub
 
 int32_t sub_danmaku_start_ms(double seconds) { return sub_trunc_i32(seconds * 1000.0); }
 
-int32_t sub_danmaku_end_ms(int32_t start_ms) {
-  return start_ms > INT32_MAX - SUB_DANMAKU_DURATION_MS ? INT32_MAX : start_ms + SUB_DANMAKU_DURATION_MS;
-}
-
 int sub_danmaku_add(const sub_danmaku &d, const char *text, size_t n) {
-  int index = sub_cue_add(d.start_ms, sub_danmaku_end_ms(d.start_ms));
+  int index = sub_cue_add(d.start_ms, sub_default_end_ms(d.start_ms));
   if (index < 0) return -1;
   sub_cue &cue = g_sub.cues[index];
   cue.is_danmu = 1;

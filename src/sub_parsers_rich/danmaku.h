@@ -1,12 +1,11 @@
 // What the two danmaku formats share: a comment's attributes arrive as one
-// string of comma-separated numbers, and every comment becomes a cue of a
-// fixed 3000 ms with a mode, a 24-bit colour and a font size.
+// string of comma-separated numbers, and every comment becomes a cue of the
+// default duration (SUB_DEFAULT_DURATION_MS) with a mode, a 24-bit colour and
+// a font size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-constexpr int32_t SUB_DANMAKU_DURATION_MS = 3000;
 
 // Splits s in place at commas the way strtok_r does: a run of commas is one
 // separator and empty fields are skipped. Stores pointers to the first max
@@ -21,8 +20,6 @@ uint32_t sub_danmaku_color(const char *field);
 // Seconds to milliseconds, times 1000 in double precision and truncated;
 // beyond the int32 range the start saturates at INT32_MIN or INT32_MAX.
 int32_t sub_danmaku_start_ms(double seconds);
-// start + 3000, saturating at INT32_MAX.
-int32_t sub_danmaku_end_ms(int32_t start_ms);
 
 struct sub_danmaku {
   int32_t start_ms;

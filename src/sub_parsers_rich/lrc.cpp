@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "sub.h"
-#include "sub_api/registry.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/lines.h"
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
@@ -25,10 +25,12 @@
 
 namespace {
 
+// Failure messages.
+constexpr char kNoCues[] = "no LRC lyrics";
+
 constexpr int kMaxTimesPerLine = 16;
 constexpr size_t kTagBufferSize = 128;
 constexpr size_t kKeyMaxLen = 31;
-constexpr int32_t kTailMs = 3000;
 
 struct entry_array {
   lrc_entry *items = nullptr;
@@ -131,14 +133,12 @@ void read_line(std::string_view line, entry_array *entries, double *offset) {
 
 int32_t shifted(int32_t time_ms, double offset) { return sub_trunc_i32(static_cast<double>(time_ms) - offset); }
 
-int32_t plus_tail(int32_t start) { return start > INT32_MAX - kTailMs ? INT32_MAX : start + kTailMs; }
-
 // One cue per distinct time, from the entry at the head of its run.
 void add_cues(const lrc_entry *entries, const uint64_t *keys, size_t n) {
   for (size_t i = 0; i < n; i++) {
     int32_t start = lrc_key_time(keys[i]);
     if (i > 0 && lrc_key_time(keys[i - 1]) == start) continue;
-    int32_t end = plus_tail(start);
+    int32_t end = sub_default_end_ms(start);
     if (i + 1 < n && lrc_key_time(keys[i + 1]) > start) end = lrc_key_time(keys[i + 1]);
     const lrc_entry &e = entries[lrc_key_index(keys[i])];
     int index = sub_cue_add(start, end);
@@ -279,7 +279,7 @@ int sub_parse_lrc(const char *text, size_t text_len) {
   while (reader.next_cstr(line)) read_line(sub_view_trim(line), &entries, &offset);
   if (entries.count == 0) {
     if (entries.grow_failed) return SUB_ERR_NOMEM;
-    return sub_parser_failed("no LRC lyrics");
+    return sub_parser_failed(kNoCues);
   }
   // Collection indices are 32-bit; lines beyond four billion entries are not
   // kept (a text of at least twenty gigabytes).
@@ -291,7 +291,7 @@ int sub_parse_lrc(const char *text, size_t text_len) {
     keys.items[i] = lrc_key(shifted(entries.items[i].time_ms, offset), static_cast<uint32_t>(i));
   if (lrc_order(keys.items, n) != 0) return SUB_ERR_NOMEM;
   add_cues(entries.items, keys.items, n);
-  return sub_parser_done(true, SUB_FORMAT_LRC, "no LRC lyrics");
+  return sub_parser_done(true, kNoCues);
 }
 
 int lrc_order(uint64_t *keys, size_t n) {
@@ -316,4 +316,5 @@ int lrc_order(uint64_t *keys, size_t n) {
   return 0;
 }
 
-extern const sub_format_desc sub_format_lrc = {SUB_FORMAT_LRC, "lrc", sub_parse_lrc, {"no LRC lyrics"}, {".lrc"}};
+extern const sub_format_desc sub_format_lrc = {
+    .name = "lrc", .parse = sub_parse_lrc, .messages = {kNoCues}, .extensions = {".lrc"}};

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// LRC lyrics: reads the parse state's text into cues. SUB_OK with the format
-// id stored; SUB_ERR_NO_CUES with "no LRC lyrics"; SUB_ERR_NOMEM.
+// LRC lyrics: reads the parse state's text into cues. SUB_OK, SUB_ERR_NOMEM,
+// or SUB_ERR_NO_CUES with the message of sub_format_lrc.
 int sub_parse_lrc(const char *text, size_t text_len);
 
 // One timed lyric: one per time tag. The lyric is the line's text after its

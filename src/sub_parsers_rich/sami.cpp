@@ -18,16 +18,18 @@
 #include <cstring>
 
 #include "sub.h"
-#include "sub_api/registry.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/markup.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 
 namespace {
 
+// Failure messages.
+constexpr char kNoSync[] = "SAMI: no <SYNC";
+constexpr char kNoCues[] = "no SAMI cues";
+
 constexpr size_t kMaxStartDigits = 31;
-// Times are stored as signed 32-bit milliseconds; anything larger is unusable.
-constexpr int64_t kMaxMs = 2147483647;
 constexpr double kVisibleBytesPerSecond = 14.7;
 constexpr int64_t kMinLastMs = 1000;
 constexpr int64_t kMaxLastMs = 10000;
@@ -268,7 +270,7 @@ int64_t last_caption_ms(const caption &c) {
 
 void add_cue(int64_t start, int64_t end, const caption &c) {
   if (end <= start) end = start + kBackwardsDurationMs;
-  if (end > kMaxMs) return;  // cannot be stored
+  if (end > SUB_MAX_MS) return;  // cannot be stored
   int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(end));
   if (index < 0) return;
   const char *p = c.text, *stop = c.text + c.len;
@@ -289,10 +291,10 @@ int64_t read_start(const char **pos, const char *end) {
   int64_t value = 0;
   size_t digits = 0;
   for (; p < end && digits < kMaxStartDigits && sub_is_digit(static_cast<unsigned char>(*p)); p++, digits++) {
-    if (value <= kMaxMs) value = value * 10 + (*p - '0');
+    if (value <= SUB_MAX_MS) value = value * 10 + (*p - '0');
   }
   *pos = p;
-  if (digits == 0 || value > kMaxMs) return -1;
+  if (digits == 0 || value > SUB_MAX_MS) return -1;
   return value;
 }
 
@@ -333,8 +335,7 @@ int sub_parse_sami(const char *text, size_t text_len) {
   // The searches end at the first NUL, as they would on C strings.
   const char *end = text + strnlen(text, text_len);
   if (!sub_find_ci(text, end, "<sync ", 6)) {
-    sub_set_error("SAMI: no <SYNC");
-    return SUB_ERR_NO_CUES;
+    return sub_parser_failed(kNoSync);
   }
   sami_cues out;
   size_t form_len = 0;
@@ -350,8 +351,8 @@ int sub_parse_sami(const char *text, size_t text_len) {
     tag = next;
   }
   out.finish();
-  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_SAMI, "no SAMI cues");
+  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_sami = {
-    SUB_FORMAT_SAMI, "sami", sub_parse_sami, {"SAMI: no <SYNC", "no SAMI cues"}, {".smi", ".sami"}};
+    .name = "sami", .parse = sub_parse_sami, .messages = {kNoSync, kNoCues}, .extensions = {".smi", ".sami"}};

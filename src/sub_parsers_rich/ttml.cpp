@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "sub.h"
-#include "sub_api/registry.h"
 #include "sub_parsers_rich/xml_attr.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/markup.h"
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
@@ -27,13 +27,13 @@ unsigned char g_tt_warn_frame = 0;
 
 namespace {
 
+// Failure messages.
+constexpr char kNoCues[] = "no TTML cues";
+
 constexpr size_t kParagraphTagMax = 511;
 constexpr size_t kTagMax = 1023;
 constexpr size_t kValueSize = 64;
-constexpr size_t kTextMax = 65535;
 constexpr int kMaxDivDepth = 8;
-// Times are stored as signed 32-bit milliseconds; anything larger is unusable.
-constexpr int64_t kMaxMs = 2147483647;
 
 double default_rate_with_warning(unsigned char *warned, const char *message, double rate) {
   if (!*warned) {
@@ -136,7 +136,7 @@ int64_t ttml_offset_ms(const char *s, const ttml_timing *timing) {
       return -1;
     if (last) break;
   }
-  return total > kMaxMs ? -1 : total;
+  return total > SUB_MAX_MS ? -1 : total;
 }
 
 namespace {
@@ -301,7 +301,7 @@ class ttml_scan {
       cursor_ = gt + 1;
       return true;
     }
-    std::string_view line = sub_markup_text(gt + 1, close, text_, kTextMax);
+    std::string_view line = sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
 
     int64_t offset = div_offset();
     int64_t b = begin[0] ? attr_time(begin, &timing_) : -1;
@@ -313,7 +313,7 @@ class ttml_scan {
       if (d >= 0) stop = start + d;
     }
     // A span past the 32-bit range cannot be stored and is dropped.
-    if (start < stop && stop <= kMaxMs && !line.empty()) {
+    if (start < stop && stop <= SUB_MAX_MS && !line.empty()) {
       int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(stop));
       if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
     }
@@ -327,7 +327,7 @@ class ttml_scan {
   ttml_timing timing_{0, 0.0, 0, 0.0, 1.0};
   int64_t offsets_[kMaxDivDepth] = {};
   int depth_ = 0;
-  char text_[kTextMax + 1];
+  char text_[SUB_CUE_LINE_MAX + 1];
 };
 
 }  // namespace
@@ -338,8 +338,8 @@ int sub_parse_ttml(const char *text, size_t) {
   // Every search of the scan ends at the first NUL, as a C string would.
   ttml_scan scan(text, text + strlen(text));
   scan.run();
-  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_TTML, "no TTML cues");
+  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_ttml = {
-    SUB_FORMAT_TTML, "ttml", sub_parse_ttml, {"no TTML cues"}, {".ttml", ".dfxp"}};
+    .name = "ttml", .parse = sub_parse_ttml, .messages = {kNoCues}, .extensions = {".ttml", ".dfxp"}};

@@ -24,6 +24,6 @@ extern unsigned char g_tt_warn_frame;
 // beyond 2147483647 ms, is unreadable as well.
 int64_t ttml_offset_ms(const char *s, const ttml_timing *timing);
 
-// TTML/DFXP: one cue per p element with a usable span and text. SUB_OK with
-// the format id stored, or SUB_ERR_NO_CUES with "no TTML cues".
+// TTML/DFXP: one cue per p element with a usable span and text. SUB_OK, or
+// SUB_ERR_NO_CUES with the message of sub_format_ttml.
 int sub_parse_ttml(const char *text, size_t text_len);

@@ -22,23 +22,6 @@ bool name_ends_at(const char *tag, const char *eq, const char *name, size_t len)
   return sub_mem_ieq(eq - len, name, len);
 }
 
-// The byte after the first double-quoted pattern, else after the first
-// single-quoted one; the quote found goes to *quote.
-const char *find_value_by_equals(const char *tag, const char *name, size_t len, char *quote) {
-  const char *single = nullptr;
-  for (const char *eq = strchr(tag, '='); eq; eq = strchr(eq + 1, '=')) {
-    if (eq[1] != '"' && eq[1] != '\'') continue;
-    if (!name_ends_at(tag, eq, name, len)) continue;
-    if (eq[1] == '"') {
-      *quote = '"';
-      return eq + 2;
-    }
-    if (!single) single = eq + 2;
-  }
-  *quote = '\'';
-  return single;
-}
-
 // The general form, for names the fast form cannot take: the pattern as the
 // 64-byte buffer holds it (cut when the name is too long), searched as text.
 const char *find_value_by_pattern(const char *tag, const char *name, char *quote) {
@@ -100,10 +83,9 @@ int xml_get_attrs(const char *tag, const char *const *names, char *const *values
 
 int xml_get_attr(const char *tag, const char *name, char *out, size_t cap) {
   if (!tag || !name || !out || cap == 0) return 0;
-  size_t len = strlen(name);
+  if (strlen(name) <= kMaxNameLen && !strchr(name, '=')) return xml_get_attrs(tag, &name, &out, 1, cap);
   char quote = '"';
-  const char *value = (len <= kMaxNameLen && !strchr(name, '=')) ? find_value_by_equals(tag, name, len, &quote)
-                                                                 : find_value_by_pattern(tag, name, &quote);
+  const char *value = find_value_by_pattern(tag, name, &quote);
   if (!value) return 0;
   copy_value(value, quote, out, cap);
   return 1;

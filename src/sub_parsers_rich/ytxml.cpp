@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "sub.h"
-#include "sub_api/registry.h"
 #include "sub_parsers_rich/xml_attr.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/markup.h"
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
@@ -25,9 +25,11 @@
 
 namespace {
 
+// Failure messages.
+constexpr char kNoCues[] = "no YouTube XML cues";
+
 constexpr size_t kTagMax = 511;
 constexpr size_t kValueSize = 64;
-constexpr size_t kTextMax = 65535;
 
 // Seconds as a float; a missing or non-numeric value is 0. False for NaN and
 // for values a float cannot hold.
@@ -91,7 +93,7 @@ class ytxml_scan {
     if (self_closing) return;  // no content, so no cue
     const char *close = close_.find(gt);
     if (!close) return;
-    std::string_view line = sub_markup_text(gt + 1, close, text_, kTextMax);
+    std::string_view line = sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
     cursor_ = close + 7;
     int32_t start_ms = 0, end_ms = 0;
     if (!element_span(tag_, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;
@@ -103,7 +105,7 @@ class ytxml_scan {
   const char *end_;
   sub_forward_finder close_;
   char tag_[kTagMax + 1];
-  char text_[kTextMax + 1];
+  char text_[SUB_CUE_LINE_MAX + 1];
 };
 
 }  // namespace
@@ -112,8 +114,8 @@ int sub_parse_ytxml(const char *text, size_t) {
   // Every search ends at the first NUL, as a C string would.
   ytxml_scan scan(text, text + strlen(text));
   scan.run();
-  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_YTXML, "no YouTube XML cues");
+  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_ytxml = {
-    SUB_FORMAT_YTXML, "ytxml", sub_parse_ytxml, {"no YouTube XML cues"}, {".xml"}};
+    .name = "ytxml", .parse = sub_parse_ytxml, .messages = {kNoCues}, .extensions = {".xml"}};

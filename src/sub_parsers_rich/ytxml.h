@@ -3,6 +3,6 @@
 #include <cstddef>
 
 // YouTube timed-text XML: one cue per text element with a positive duration
-// and content. SUB_OK with the format id stored, or SUB_ERR_NO_CUES with
-// "no YouTube XML cues".
+// and content. SUB_OK, or SUB_ERR_NO_CUES with the message of
+// sub_format_ytxml.
 int sub_parse_ytxml(const char *text, size_t text_len);

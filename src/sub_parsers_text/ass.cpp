@@ -12,14 +12,20 @@
 #include "sub_parsers_text/ass.h"
 
 #include "sub.h"
-#include "sub_api/registry.h"
 #include "sub_parsers_text/cue_line_buffer.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/lines.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 #include "sub_util/timestamp.h"
 
 namespace {
+
+// Failure messages.
+constexpr char kNoEvents[] = "ASS: no [Events] section";
+constexpr char kNoFormatLine[] = "ASS: missing Format line";
+constexpr char kFormatIncomplete[] = "ASS: Format missing Start/End/Text";
+constexpr char kNoCues[] = "no ASS cues";
 
 // Fields beyond this column of a dialogue line are never looked at.
 constexpr size_t kMaxColumns = 64;
@@ -116,10 +122,10 @@ int sub_parse_ass(const char *text, size_t text_len) {
   std::string_view line;
   bool found = false;
   while (!found && reader.next_cstr(line)) found = sub_view_ieq(line, "[Events]");
-  if (!found) return sub_parser_failed("ASS: no [Events] section");
-  if (!reader.next_cstr(line)) return sub_parser_failed("ASS: missing Format line");
+  if (!found) return sub_parser_failed(kNoEvents);
+  if (!reader.next_cstr(line)) return sub_parser_failed(kNoFormatLine);
   ass_columns cols = read_format(line);
-  if (!cols.complete()) return sub_parser_failed("ASS: Format missing Start/End/Text");
+  if (!cols.complete()) return sub_parser_failed(kFormatIncomplete);
   while (reader.next_cstr(line)) {
     line = sub_view_trim(line);
     if (line.empty()) continue;
@@ -127,12 +133,12 @@ int sub_parse_ass(const char *text, size_t text_len) {
     if (sub_view_istart(line, "Comment:")) continue;
     read_event(skip_spaces(drop_prefix(line, "Dialogue:")), cols);
   }
-  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_ASS, "no ASS cues");
+  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_ass = {
-    SUB_FORMAT_ASS,
-    "ass",
-    sub_parse_ass,
-    {"ASS: no [Events] section", "ASS: missing Format line", "ASS: Format missing Start/End/Text", "no ASS cues"},
-    {".ass", ".ssa"}};
+    .name = "ass",
+    .parse = sub_parse_ass,
+    .messages = {kNoEvents, kNoFormatLine, kFormatIncomplete, kNoCues},
+    .extensions = {".ass", ".ssa"},
+};

@@ -4,9 +4,7 @@
 #include <string_view>
 
 // ASS/SSA: reads the [Events] section of the parse state's text into cues.
-// SUB_OK with the format id stored, else SUB_ERR_NO_CUES with one of "ASS: no
-// [Events] section", "ASS: missing Format line", "ASS: Format missing
-// Start/End/Text" and "no ASS cues".
+// SUB_OK, else SUB_ERR_NO_CUES with one of the messages of sub_format_ass.
 int sub_parse_ass(const char *text, size_t text_len);
 
 // Appends the lines of a dialogue text to cue index: a backslash followed by

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-constexpr size_t SUB_CUE_LINE_MAX = 65535;
+#include "sub_util/state.h"
 
 class sub_cue_line_buffer {
  public:

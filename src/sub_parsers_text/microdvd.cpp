@@ -15,14 +15,17 @@
 #include <string_view>
 
 #include "sub.h"
-#include "sub_api/registry.h"
 #include "sub_parsers_text/cue_line_buffer.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/lines.h"
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 
 namespace {
+
+// Failure messages.
+constexpr char kNoCues[] = "no MicroDVD cues";
 
 constexpr float kDefaultFps = 25.0f;
 // A style group, braces included, is at most this long.
@@ -148,8 +151,8 @@ int sub_parse_microdvd(const char *text, size_t text_len) {
     int cue = sub_cue_add(frame_ms(span.start, fps), frame_ms(span.end, fps));
     if (!add_text_lines(cue, span.text, line_buf)) return SUB_ERR_NOMEM;
   }
-  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_MICRODVD, "no MicroDVD cues");
+  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_microdvd = {
-    SUB_FORMAT_MICRODVD, "microdvd", sub_parse_microdvd, {"no MicroDVD cues"}, {".sub"}};
+    .name = "microdvd", .parse = sub_parse_microdvd, .messages = {kNoCues}, .extensions = {".sub"}};

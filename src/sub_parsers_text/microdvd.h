@@ -2,6 +2,6 @@
 
 #include <cstddef>
 
-// MicroDVD: reads the parse state's text into cues. SUB_OK with the format id
-// stored, SUB_ERR_NOMEM, or SUB_ERR_NO_CUES with "no MicroDVD cues".
+// MicroDVD: reads the parse state's text into cues. SUB_OK, SUB_ERR_NOMEM, or
+// SUB_ERR_NO_CUES with the message of sub_format_microdvd.
 int sub_parse_microdvd(const char *text, size_t text_len);

@@ -11,13 +11,21 @@
 #include "sub_parsers_text/srt.h"
 
 #include "sub.h"
-#include "sub_api/registry.h"
 #include "sub_parsers_text/timed_blocks.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/state.h"
+
+namespace {
+
+// Failure messages.
+constexpr char kNoCues[] = "no SRT cues";
+
+}  // namespace
 
 int sub_parse_srt(const char *text, size_t text_len) {
   sub_read_timed_blocks(text, text_len, nullptr);
-  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_SRT, "no SRT cues");
+  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 
-extern const sub_format_desc sub_format_srt = {SUB_FORMAT_SRT, "srt", sub_parse_srt, {"no SRT cues"}, {".srt"}};
+extern const sub_format_desc sub_format_srt = {
+    .name = "srt", .parse = sub_parse_srt, .messages = {kNoCues}, .extensions = {".srt"}};

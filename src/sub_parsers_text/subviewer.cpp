@@ -10,14 +10,19 @@
 #include "sub_parsers_text/subviewer.h"
 
 #include "sub.h"
-#include "sub_api/registry.h"
 #include "sub_parsers_text/cue_line_buffer.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/lines.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 #include "sub_util/timestamp.h"
 
 namespace {
+
+// Failure messages.
+constexpr char kNoHeader[] = "SubViewer: missing [INFORMATION]";
+constexpr char kNoTimestamp[] = "SubViewer: no timestamp";
+constexpr char kNoCues[] = "no SubViewer cues";
 
 constexpr std::string_view kTimingShape = "00:00:00.00,00:00:00.00";
 // The first timing line must stand among this many lines after the header.
@@ -76,11 +81,11 @@ int sub_parse_subviewer(const char *text, size_t text_len) {
   sub_line_reader reader(text, text_len);
   std::string_view line;
   if (!reader.next_cstr(line) || !sub_view_ieq(line, "[INFORMATION]")) {
-    return sub_parser_failed("SubViewer: missing [INFORMATION]");
+    return sub_parser_failed(kNoHeader);
   }
   bool found = false;
   for (int i = 0; i < kTimingWindow && !found && reader.next_cstr(line); i++) found = is_subviewer_ts_view(line);
-  if (!found) return sub_parser_failed("SubViewer: no timestamp");
+  if (!found) return sub_parser_failed(kNoTimestamp);
 
   sub_cue_line_buffer joined;
   bool more = true;
@@ -95,12 +100,12 @@ int sub_parse_subviewer(const char *text, size_t text_len) {
     }
     if (start >= 0 && end > start && joined.size()) add_marked_lines(sub_cue_add(start, end), joined.view());
   }
-  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_SUBVIEWER, "no SubViewer cues");
+  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_subviewer = {
-    SUB_FORMAT_SUBVIEWER,
-    "subviewer",
-    sub_parse_subviewer,
-    {"SubViewer: missing [INFORMATION]", "SubViewer: no timestamp", "no SubViewer cues"},
-    {nullptr}};
+    .name = "subviewer",
+    .parse = sub_parse_subviewer,
+    .messages = {kNoHeader, kNoTimestamp, kNoCues},
+    .extensions = {},
+};

@@ -16,12 +16,15 @@
 #include <string_view>
 
 #include "sub.h"
-#include "sub_api/registry.h"
 #include "sub_parsers_text/timed_blocks.h"
+#include "sub_util/format_desc.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 
 namespace {
+
+// Failure messages.
+constexpr char kNoCues[] = "no VTT cues";
 
 constexpr std::string_view kKeywords[] = {"WEBVTT", "NOTE", "STYLE", "REGION"};
 
@@ -42,8 +45,8 @@ bool is_keyword_line(std::string_view line) {
 
 int sub_parse_vtt(const char *text, size_t text_len) {
   sub_read_timed_blocks(text, text_len, is_keyword_line);
-  return sub_parser_done(g_sub.cue_count > 0, SUB_FORMAT_VTT, "no VTT cues");
+  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_vtt = {
-    SUB_FORMAT_VTT, "vtt", sub_parse_vtt, {"no VTT cues"}, {".vtt", ".webvtt"}};
+    .name = "vtt", .parse = sub_parse_vtt, .messages = {kNoCues}, .extensions = {".vtt", ".webvtt"}};

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sub.h"
 #include "sub_util/memory.h"
 #include "sub_util/state.h"
 #include "sub_util/utf8.h"
@@ -239,16 +238,14 @@ size_t estimated_size() {
 
 }  // namespace
 
-int sub_build_json() {
+int sub_build_json(const char *format_name) {
   free(g_sub.result_json);
   g_sub.result_json = nullptr;
 
-  // Format names are plain ASCII words: nothing to escape.
-  const char *name = sub_format_name(g_sub.detected_format);
   output_text out;
   real_writer reals;
   bool ok = out.reserve(estimated_size()) && out.append("{\"format\":") && out.append("\"", 1) &&
-            out.append(name, strlen(name)) && out.append("\",\"cues\":[");
+            out.append(format_name, strlen(format_name)) && out.append("\",\"cues\":[");
   for (int i = 0; ok && i < g_sub.cue_count; i++)
     ok = (i == 0 || out.append(",", 1)) && append_cue(out, reals, g_sub.cues[i]);
   if (!ok || !out.append("]}")) return -1;

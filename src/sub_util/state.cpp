@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sub.h"
 #include "sub_util/memory.h"
 
 sub_state g_sub = [] {
@@ -89,6 +90,15 @@ void sub_warn(const char *fmt, ...) {
   g_sub.warnings[g_sub.warning_count++] = copy;
 }
 
+int sub_parser_failed(const char *message) {
+  sub_set_error("%s", message);
+  return SUB_ERR_NO_CUES;
+}
+
+int sub_parser_done(bool found, const char *no_cues_message) {
+  return found ? SUB_OK : sub_parser_failed(no_cues_message);
+}
+
 int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
   if (list->count >= list->cap) {
     // Most cues have one line: the first array has one slot, then doubles.
@@ -139,7 +149,7 @@ int sub_cue_add(int32_t start_ms, int32_t end_ms) {
   *cue = sub_cue{};
   cue->start_ms = start_ms;
   cue->end_ms = end_ms;
-  cue->danmu_fontsize = 25.0f;
+  cue->danmu_fontsize = SUB_DEFAULT_FONTSIZE;
   return g_sub.cue_count++;
 }
 

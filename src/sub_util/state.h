@@ -20,6 +20,27 @@ constexpr size_t SUB_TEXT_PADDING = 16;
 // stored there may be read 16 bytes at a time past its terminator.
 constexpr size_t SUB_ARENA_SLACK = 16;
 
+// The limits and defaults every format shares.
+//
+// A cue line holds at most this many bytes; a parser cuts what goes beyond.
+constexpr size_t SUB_CUE_LINE_MAX = 65535;
+// Times are signed 32-bit milliseconds (596:31:23,647 is the last one); a
+// span that ends beyond cannot be stored.
+constexpr int64_t SUB_MAX_MS = INT32_MAX;
+// How long a cue lasts whose file gives no end: a danmaku comment, the last
+// lyric of a song.
+constexpr int32_t SUB_DEFAULT_DURATION_MS = 3000;
+// What a danmaku comment that leaves out its attributes gets; ordinary cues
+// carry the same font size.
+constexpr int32_t SUB_DEFAULT_DANMAKU_MODE = 1;  // scrolling
+constexpr uint32_t SUB_DEFAULT_DANMAKU_COLOR = 0xFFFFFF;
+constexpr float SUB_DEFAULT_FONTSIZE = 25.0f;
+
+// start + SUB_DEFAULT_DURATION_MS, saturating at INT32_MAX.
+inline int32_t sub_default_end_ms(int32_t start_ms) {
+  return start_ms > INT32_MAX - SUB_DEFAULT_DURATION_MS ? INT32_MAX : start_ms + SUB_DEFAULT_DURATION_MS;
+}
+
 // Bump allocator made of malloc'd chunks; nothing is freed before the reset.
 struct sub_arena_chunk;
 struct sub_arena {
@@ -45,7 +66,7 @@ struct sub_cue {
   int32_t is_danmu;
   int32_t danmu_mode;
   uint32_t danmu_color;  // 0xRRGGBB
-  float danmu_fontsize;  // 25.0 when created
+  float danmu_fontsize;  // SUB_DEFAULT_FONTSIZE when created
 };
 
 struct sub_state {
@@ -59,9 +80,6 @@ struct sub_state {
   char *result_json;  // owned, malloc'd
   char *text;         // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
-  // Set while a parser runs that is the last to read the text (a format the
-  // host asked for, with no retry after it): it may then modify the text.
-  bool text_writable;
   sub_arena arena;  // cue lines
 };
 
@@ -85,6 +103,12 @@ inline size_t sub_strlist_len(const char *item) {
   __builtin_memcpy(&n, item - sizeof n, sizeof n);
   return n;
 }
+
+// How a parser ends: SUB_OK when it found cues, else its message is set and
+// the result is SUB_ERR_NO_CUES. The driver records which format parsed.
+int sub_parser_done(bool found, const char *no_cues_message);
+// A parser's failure with its message: sets it, returns SUB_ERR_NO_CUES.
+int sub_parser_failed(const char *message);
 
 // Appends a cue; returns its index, or -1 (and the error "oom") when the cue
 // array cannot grow.

@@ -19,11 +19,9 @@ char *sub_strndup(const char *s, size_t n) {
 
 void sub_trim_inplace(char *s) {
   if (!s) return;
-  size_t lead = 0;
-  while (sub_is_blank(static_cast<unsigned char>(s[lead]))) lead++;
-  size_t len = strlen(s + lead);
-  if (lead) memmove(s, s + lead, len + 1);
-  while (len > 0 && sub_is_blank(static_cast<unsigned char>(s[len - 1]))) s[--len] = '\0';
+  std::string_view trimmed = sub_view_trim(s);
+  memmove(s, trimmed.data(), trimmed.size());
+  s[trimmed.size()] = '\0';
 }
 
 int sub_str_ieq(const char *a, const char *b) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sub_util/state.h"
 #include "sub_util/strings.h"
 
 namespace {
@@ -10,7 +11,6 @@ namespace {
 // Any field at or above this makes the total too large for 32 bits, so the
 // digits beyond it need not be accumulated: the value saturates here.
 constexpr int64_t kFieldLimit = int64_t{1} << 31;
-constexpr int64_t kMaxTotal = INT32_MAX;
 
 // A read position in a text that ends at its length as at a NUL.
 struct cursor {
@@ -47,7 +47,7 @@ int64_t read_fraction(cursor &c) {
 int total_or_invalid(int64_t h, int64_t m, int64_t s, int64_t frac) {
   if (h >= kFieldLimit || m >= kFieldLimit || s >= kFieldLimit) return -1;
   int64_t total = h * 3600000 + m * 60000 + s * 1000 + frac;
-  return total > kMaxTotal ? -1 : static_cast<int>(total);
+  return total > SUB_MAX_MS ? -1 : static_cast<int>(total);
 }
 
 bool is_fraction_separator(char c) { return c == '.' || c == ','; }

@@ -162,4 +162,13 @@ TEST_P(AllocFailure, EveryAllocationFailingFromOneOn) { run_failing(alloc_shim::
 INSTANTIATE_TEST_SUITE_P(Formats, AllocFailure, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A format added to the registry needs a case here.
+TEST(AllocCases, EveryFormatHasOne) {
+  for (int id = 0; id < SUB_FORMAT_COUNT; id++) {
+    bool found = false;
+    for (const alloc_case &c : kCases) found = found || c.format == id;
+    EXPECT_TRUE(found) << "no allocation-failure case for " << sub_format_name(id);
+  }
+}
+
 }  // namespace

@@ -1,7 +1,12 @@
 // One small, realistic file per format, shared by the robustness tests.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sub.h>
+
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace samples {
 
@@ -49,11 +54,32 @@ inline const std::string kAcfun =
     "[[{\"c\":\"1.5,16777215,1,25,u,1600000000\",\"m\":\"Hello\"},{\"c\":\"3,255,5,18\",\"m\":\"Bye\"}],"
     "[{\"c\":\"4.5,65280,4,30\",\"m\":\"\\u5b57\\u5e55\"}]]";
 
-// The sample of each format id, 0 to 10.
+struct named_sample {
+  const char *format;  // as sub_format_name gives it
+  const std::string *text;
+};
+
+inline const named_sample kByFormat[] = {
+    {"srt", &kSrt},     {"vtt", &kVtt},     {"ass", &kAss}, {"microdvd", &kMicrodvd}, {"subviewer", &kSubviewer},
+    {"ttml", &kTtml},   {"ytxml", &kYtxml}, {"lrc", &kLrc}, {"sami", &kSami},         {"bilibili", &kBilibili},
+    {"acfun", &kAcfun},
+};
+
+// The sample of a format id; a format the library names without a sample
+// here fails the test that asks for it.
 inline const std::string &of(int format) {
-  static const std::string *const kByFormat[] = {&kSrt,   &kVtt, &kAss,  &kMicrodvd, &kSubviewer, &kTtml,
-                                                 &kYtxml, &kLrc, &kSami, &kBilibili, &kAcfun};
-  return *kByFormat[format];
+  for (const named_sample &s : kByFormat)
+    if (strcmp(s.format, sub_format_name(format)) == 0) return *s.text;
+  ADD_FAILURE() << "no sample for format " << format << " (" << sub_format_name(format) << ") in format_samples.h";
+  static const std::string none;
+  return none;
+}
+
+// Automatic mode and every format id the library names, in id order.
+inline std::vector<int> all_formats() {
+  std::vector<int> ids{SUB_FORMAT_AUTO};
+  for (int id = 0; strcmp(sub_format_name(id), "unknown") != 0; id++) ids.push_back(id);
+  return ids;
 }
 
 }  // namespace samples

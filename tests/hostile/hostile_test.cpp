@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kAllFormats[] = {SUB_FORMAT_AUTO, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-
 std::string repeat(const std::string &s, size_t n) {
   std::string out;
   out.reserve(s.size() * n);
@@ -67,7 +65,7 @@ TEST_P(EveryFormat, OneLongLine) {
   fuzzcheck::check_parse(GetParam(), rc);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, EveryFormat, ::testing::ValuesIn(kAllFormats),
+INSTANTIATE_TEST_SUITE_P(Hostile, EveryFormat, ::testing::ValuesIn(samples::all_formats()),
                          [](const auto &info) { return format_label(info.param); });
 
 TEST(HostileTtml, FrameAndTickUnitsWarnOncePerParse) {

@@ -97,8 +97,8 @@ TEST(DanmakuNumbers, OutOfRangeRules) {
   EXPECT_EQ(sub_danmaku_start_ms(1.001), 1000);
   EXPECT_EQ(sub_danmaku_start_ms(1e300), INT32_MAX);
   EXPECT_EQ(sub_danmaku_start_ms(-1e300), INT32_MIN);
-  EXPECT_EQ(sub_danmaku_end_ms(INT32_MAX - 2999), INT32_MAX);
-  EXPECT_EQ(sub_danmaku_end_ms(INT32_MIN), INT32_MIN + 3000);
+  EXPECT_EQ(sub_default_end_ms(INT32_MAX - 2999), INT32_MAX);
+  EXPECT_EQ(sub_default_end_ms(INT32_MIN), INT32_MIN + 3000);
 }
 
 }  // namespace
