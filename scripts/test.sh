@@ -11,6 +11,7 @@ jobs=$(nproc)
 if [ -x scripts/ci-robustness.sh ]; then
   bash scripts/ci-robustness.sh
 fi
+bash scripts/ci-portable.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
