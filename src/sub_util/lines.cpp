@@ -12,24 +12,29 @@
 
 namespace {
 
-// First byte at or after p that can begin a terminator (LF, CR, E2) or is a
-// NUL; end when there is none.
-const char *find_candidate(const char *p, const char *end) {
+bool is_candidate(unsigned char c) { return c == '\n' || c == '\r' || c == 0xE2 || c == 0; }
+
+// Bit i set when byte i of [p, p + n) can begin a terminator (LF, CR, E2)
+// or is a NUL; n is at most 64.
+uint64_t candidate_mask(const char *p, size_t n) {
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2)), nul = _mm_setzero_si128();
-  for (; end - p >= 16; p += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, e2), _mm_cmpeq_epi8(v, nul)));
-    if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  if (n == 64) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2)), nul = _mm_setzero_si128();
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; i++) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, e2), _mm_cmpeq_epi8(v, nul)));
+      mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
+    }
+    return mask;
   }
 #endif
-  for (; p < end; p++) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\n' || c == '\r' || c == 0xE2 || c == 0) return p;
-  }
-  return end;
+  uint64_t mask = 0;
+  for (size_t i = 0; i < n; i++)
+    if (is_candidate(static_cast<unsigned char>(p[i]))) mask |= uint64_t{1} << i;
+  return mask;
 }
 
 // Length of the terminator that begins at p, or 0.
@@ -50,13 +55,34 @@ size_t terminator_length(const char *p, const char *end) {
 
 }  // namespace
 
+bool sub_line_reader::refill() {
+  while (candidates_ == 0) {
+    if (scanned_ == end_) return false;
+    block_ = scanned_;
+    size_t n = static_cast<size_t>(end_ - block_);
+    if (n > 64) n = 64;
+    candidates_ = candidate_mask(block_, n);
+    scanned_ = block_ + n;
+  }
+  return true;
+}
+
+void sub_line_reader::skip_to(const char *p) {
+  if (p >= scanned_) {
+    candidates_ = 0;
+    scanned_ = p;
+  } else {
+    candidates_ &= ~uint64_t{0} << (p - block_);
+  }
+}
+
 bool sub_line_reader::advance(std::string_view &line, size_t &cstr_len) {
   if (done_) return false;
   const char *start = pos_;
   const char *nul = nullptr;
-  for (const char *p = start;; p++) {
-    p = find_candidate(p, end_);
-    if (p == end_) {
+  for (;;) {
+    const char *p = next_candidate();
+    if (!p) {
       line = std::string_view(start, static_cast<size_t>(end_ - start));
       done_ = true;
       break;
@@ -68,6 +94,7 @@ bool sub_line_reader::advance(std::string_view &line, size_t &cstr_len) {
     if (size_t term = terminator_length(p, end_)) {
       line = std::string_view(start, static_cast<size_t>(p - start));
       pos_ = p + term;
+      skip_to(pos_);
       break;
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Splits a buffer (not necessarily NUL-terminated) into an owned array of
@@ -22,7 +23,7 @@ void sub_free_lines(char **lines, int count);
 //     while (reader.next(line)) ...
 class sub_line_reader {
  public:
-  sub_line_reader(const char *buf, size_t len) : pos_(buf), end_(buf + len) {}
+  sub_line_reader(const char *buf, size_t len) : pos_(buf), end_(buf + len), block_(buf), scanned_(buf) {}
   // The next line without its terminator; false once every line was read.
   bool next(std::string_view &line) {
     size_t cstr_len;
@@ -38,8 +39,25 @@ class sub_line_reader {
 
  private:
   bool advance(std::string_view &line, size_t &cstr_len);
+  // The next byte that may begin a terminator or is a NUL, or null at the
+  // end. The text is looked at 64 bytes at a time, and the bytes of interest
+  // in a block are kept as bits, so that the short lines of timed text cost
+  // a few bit operations each rather than a scan each.
+  const char *next_candidate() {
+    if (candidates_ == 0 && !refill()) return nullptr;
+    const char *p = block_ + __builtin_ctzll(candidates_);
+    candidates_ &= candidates_ - 1;
+    return p;
+  }
+  // Reads blocks until one holds a candidate; false at the end of the text.
+  bool refill();
+  // Forgets the candidates before p (the bytes of a terminator just read).
+  void skip_to(const char *p);
 
   const char *pos_;
   const char *end_;
+  const char *block_;    // start of the block candidates_ describes
+  const char *scanned_;  // end of that block: where the next one begins
+  uint64_t candidates_ = 0;
   bool done_ = false;
 };

@@ -70,6 +70,57 @@ TEST(SplitLines, Terminators) {
   }
 }
 
+// The rule written out byte by byte, to check the reader, which looks at
+// the text 64 bytes at a time, where terminators straddle its blocks.
+std::vector<std::string> reference_lines(const std::string &buf, bool up_to_nul) {
+  std::vector<std::string> out;
+  size_t start = 0, i = 0;
+  auto take = [&](size_t stop) {
+    std::string line = buf.substr(start, stop - start);
+    if (up_to_nul) line = line.substr(0, line.find('\0'));
+    out.push_back(line);
+  };
+  while (i < buf.size()) {
+    size_t term = 0;
+    if (buf.compare(i, 3, "\r\r\n") == 0 || buf.compare(i, 3, "\xE2\x80\xA8") == 0)
+      term = 3;
+    else if (buf.compare(i, 2, "\r\n") == 0)
+      term = 2;
+    else if (buf[i] == '\n' || buf[i] == '\r')
+      term = 1;
+    if (term == 0) {
+      i++;
+      continue;
+    }
+    take(i);
+    i += term;
+    start = i;
+  }
+  take(buf.size());
+  return out;
+}
+
+TEST(SplitLines, TerminatorsAcrossBlocks) {
+  const std::string kPieces[] = {"\n",  "\r", "\r\n", "\r\r\n", "\xE2\x80\xA8", "\xE2\x80", std::string(1, '\0'),
+                                 "\xE2"};
+  for (const std::string &piece : kPieces) {
+    for (size_t at = 56; at < 200; at++) {
+      // The piece at `at`, again 63 bytes later, and a NUL-holding run at
+      // the end, so that both a block's first and last bytes are tried.
+      std::string buf = std::string(at, 'a') + piece + std::string(63, 'b') + piece + "c\r";
+      buf += std::string(at % 7, '\0') + "d" + piece;
+      std::vector<std::string> views, cstrs;
+      sub_line_reader reader(buf.data(), buf.size()), cstr_reader(buf.data(), buf.size());
+      std::string_view line;
+      while (reader.next(line)) views.emplace_back(line);
+      while (cstr_reader.next_cstr(line)) cstrs.emplace_back(line);
+      SCOPED_TRACE(::testing::PrintToString(piece) + " at " + std::to_string(at));
+      EXPECT_EQ(views, reference_lines(buf, false));
+      EXPECT_EQ(cstrs, reference_lines(buf, true));
+    }
+  }
+}
+
 TEST(SplitLines, NulIsCopiedButEndsTheString) {
   std::string buf("a\0b\nc", 5);
   int count = 0;
