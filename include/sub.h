@@ -35,6 +35,23 @@
 
 #include <stddef.h>
 
+/*==============================================================================
+ * Version
+ *
+ * The version of this header, which is the version of the libsub.so it came
+ * with: the library's soname is libsub.so.SUB_VERSION_MAJOR, and a new major
+ * version is the only kind that changes or removes anything below.
+ *============================================================================*/
+
+/** Major version: changes when an existing function or meaning changes. */
+#define SUB_VERSION_MAJOR 0
+/** Minor version: changes when something is added. */
+#define SUB_VERSION_MINOR 1
+/** Patch version: changes with fixes only. */
+#define SUB_VERSION_PATCH 0
+/** The three numbers as a string literal, "MAJOR.MINOR.PATCH". */
+#define SUB_VERSION_STRING "0.1.0"
+
 #if defined(_WIN32)
 #define SUB_API __declspec(dllexport)
 #else

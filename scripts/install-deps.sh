@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what libsub needs to build, test, benchmark and fuzz, on Debian.
+# Installs what libsub needs to build, test, benchmark and fuzz, and help2man
+# for the man page of subparse, on Debian.
 # Idempotent and non-interactive: it asks apt only for packages that are missing.
 # With --peers it also installs what bench/peers times libsub against (FFmpeg,
 # libass, expat, simdjson), gnuplot for its plot and perf for profiles.
@@ -10,7 +11,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
-          clang libclang-rt-dev valgrind libyyjson-dev)
+          clang libclang-rt-dev valgrind libyyjson-dev help2man)
 if [ "${1:-}" = --peers ]; then
   packages+=(libavformat-dev libavcodec-dev libavutil-dev libass-dev libexpat1-dev
              libsimdjson-dev gnuplot-nox linux-perf)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds libsub with its tests and benchmarks, and
 # runs every test: the robustness checks (sanitizer build, fuzz smoke) first,
-# then the normal build's suite, whose ctest summary ends the output.
+# then the normal build, installed and used as a host would (ci-install.sh),
+# then its suite, whose ctest summary ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,5 +16,6 @@ bash scripts/ci-portable.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
+bash scripts/ci-install.sh build
 cd build
 ctest --output-on-failure -j "$jobs"

@@ -1,0 +1,15 @@
+# Checks that LIBRARY's soname is libsub.so.MAJOR and its file name
+# libsub.so.VERSION, the version of the project (and so of sub.h).
+execute_process(COMMAND objdump -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+endif()
+string(REGEX MATCH "SONAME +([^\n]+)" unused "${headers}")
+if(NOT CMAKE_MATCH_1 STREQUAL "libsub.so.${MAJOR}")
+  message(FATAL_ERROR "soname '${CMAKE_MATCH_1}', expected libsub.so.${MAJOR}")
+endif()
+get_filename_component(file_name ${LIBRARY} NAME)
+if(NOT file_name STREQUAL "libsub.so.${VERSION}")
+  message(FATAL_ERROR "library file ${file_name}, expected libsub.so.${VERSION}")
+endif()
+message(STATUS "libsub.so.${VERSION}, soname libsub.so.${MAJOR}")

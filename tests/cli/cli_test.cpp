@@ -1,0 +1,226 @@
+// subparse as a user runs it: option syntax, usage errors, detection, the
+// format list, and failures to write the output.
+#include <gtest/gtest.h>
+#include <sub.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace {
+
+using subtest::read_file;
+using subtest::run_subparse;
+using subtest::stdout_to;
+using subtest::temp_file;
+
+const std::string kSample = std::string(SUB_EXAMPLES) + "/sample.srt";
+const std::string kHint = "Try 'subparse --help' for more information.\n";
+
+struct spelling_case {
+  const char *name;
+  std::vector<std::string> args;
+};
+
+// Every way of writing "parse the sample as SRT" gives the plain output.
+const spelling_case kSpellings[] = {
+    {"long_with_equals", {"--format=srt", kSample}},
+    {"long_then_value", {"--format", "srt", kSample}},
+    {"short_attached", {"-fsrt", kSample}},
+    {"short_then_value", {"-f", "srt", kSample}},
+    {"id_instead_of_name", {"-f0", kSample}},
+    {"unique_abbreviation", {"--form=srt", kSample}},
+    {"option_after_file", {kSample, "--format=srt"}},
+    {"double_dash_before_file", {"-fsrt", "--", kSample}},
+    {"encoding_attached", {"-eutf-8", kSample}},
+    {"encoding_with_equals", {"--encoding=utf-8", "--format=auto", kSample}},
+};
+
+class OptionSpelling : public testing::TestWithParam<spelling_case> {};
+
+TEST_P(OptionSpelling, ParsesTheSample) {
+  subtest::tool_result r = run_subparse(GetParam().args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, read_file(kSample + ".json"));
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, OptionSpelling, testing::ValuesIn(kSpellings),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct usage_case {
+  const char *name;
+  std::vector<std::string> args;
+  std::string message;  // the one line before the hint
+};
+
+const usage_case kUsageErrors[] = {
+    {"unknown_long", {"--bogus", kSample}, "unknown option '--bogus'"},
+    {"unknown_long_with_value", {"--bogus=1", kSample}, "unknown option '--bogus=1'"},
+    {"unknown_short", {"-x", kSample}, "unknown option '-x'"},
+    {"short_missing_value", {kSample, "-f"}, "option '-f' needs a value"},
+    {"long_missing_value", {kSample, "--encoding"}, "option '--encoding' needs a value"},
+    {"value_for_a_flag", {"--pretty=yes", kSample}, "option '--pretty' takes no value"},
+    {"unknown_format_name", {"--format=srtx", kSample}, "unknown format 'srtx'"},
+    {"format_id_past_the_last", {"-f11", kSample}, "unknown format '11'"},
+    {"format_id_below_auto", {"-f-2", kSample}, "unknown format '-2'"},
+    {"format_name_empty", {"--format=", kSample}, "unknown format ''"},
+    {"no_file", {"--pretty"}, "no FILE given"},
+    {"list_formats_with_file", {"--list-formats", kSample}, "--list-formats takes no FILE"},
+};
+
+class UsageError : public testing::TestWithParam<usage_case> {};
+
+TEST_P(UsageError, OneLineAndAHint) {
+  subtest::tool_result r = run_subparse(GetParam().args);
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(r.err, "subparse: " + GetParam().message + "\n" + kHint);
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, UsageError, testing::ValuesIn(kUsageErrors),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Cli, DoubleDashEndsOptions) {
+  char dir_template[] = "/tmp/subtest-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  std::string dir = dir_template;
+  std::string dash_file = dir + "/-v.srt";
+  { std::ofstream(dash_file) << read_file(kSample); }
+  char *cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  subtest::tool_result as_file = run_subparse({"--", "-v.srt"});
+  subtest::tool_result as_option = run_subparse({"-v.srt"});
+  EXPECT_EQ(chdir(cwd), 0);
+  free(cwd);
+  unlink(dash_file.c_str());
+  rmdir(dir.c_str());
+
+  EXPECT_EQ(as_file.status, 0) << as_file.err;
+  EXPECT_EQ(as_file.out, read_file(kSample + ".json"));
+  EXPECT_EQ(as_option.status, 64);
+}
+
+TEST(Cli, StandardInput) {
+  subtest::tool_result r = run_subparse({"-"}, stdout_to::capture, kSample);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, read_file(kSample + ".json"));
+}
+
+struct detect_case {
+  const char *name;
+  std::string content;
+  const char *suffix;  // of the file's name
+  std::string printed;
+  int status;
+};
+
+const detect_case kDetections[] = {
+    {"content", "1\n00:00:01,000 --> 00:00:02,000\nHi\n", ".txt", "srt\n", 0},
+    {"name_when_content_says_nothing", "nothing to see", ".vtt", "vtt\n", 0},
+    {"junk", "nothing to see", ".txt", "unknown\n", 1},
+    {"empty", "", "", "unknown\n", 1},
+};
+
+class Detect : public testing::TestWithParam<detect_case> {};
+
+TEST_P(Detect, PrintsTheFormatName) {
+  const detect_case &c = GetParam();
+  temp_file file(c.content);
+  std::string named = file.path() + c.suffix;
+  ASSERT_EQ(rename(file.path().c_str(), named.c_str()), 0);
+  subtest::tool_result r = run_subparse({"--detect", named});
+  rename(named.c_str(), file.path().c_str());
+  EXPECT_EQ(r.out, c.printed);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Detect, testing::ValuesIn(kDetections),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Cli, DetectJunkOnStandardInput) {
+  temp_file junk("no format here");
+  subtest::tool_result r = run_subparse({"--detect", "-"}, stdout_to::capture, junk.path());
+  EXPECT_EQ(r.out, "unknown\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// One row per id up to the first the library calls "unknown": the id, its
+// name, and the suffixes detection gives that id.
+TEST(Cli, ListFormatsFollowsTheLibrary) {
+  subtest::tool_result r = run_subparse({"--list-formats"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream rows(r.out);
+  std::string row;
+  int id = 0;
+  for (; std::getline(rows, row); id++) {
+    std::istringstream fields(row);
+    std::string listed_id, name, suffix;
+    std::getline(fields, listed_id, '\t');
+    std::getline(fields, name, '\t');
+    EXPECT_EQ(listed_id, std::to_string(id));
+    EXPECT_EQ(name, sub_format_name(id));
+    while (fields >> suffix) EXPECT_EQ(sub_detect_format("", 0, ("a" + suffix).c_str()), id) << row;
+  }
+  EXPECT_STREQ(sub_format_name(id), "unknown");
+  EXPECT_GT(id, SUB_FORMAT_ACFUN);
+}
+
+TEST(Cli, VersionAndHelp) {
+  subtest::tool_result version = run_subparse({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "subparse (libsub) " SUB_VERSION_STRING "\n");
+  subtest::tool_result help = run_subparse({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: subparse [OPTION]... FILE", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+}
+
+struct output_failure_case {
+  const char *name;
+  std::vector<std::string> args;
+  stdout_to where;
+  int error;
+};
+
+const output_failure_case kOutputFailures[] = {
+    {"parse_to_full_disk", {kSample}, stdout_to::dev_full, ENOSPC},
+    {"pretty_to_full_disk", {"--pretty", kSample}, stdout_to::dev_full, ENOSPC},
+    {"detect_to_full_disk", {"--detect", kSample}, stdout_to::dev_full, ENOSPC},
+    {"help_to_full_disk", {"--help"}, stdout_to::dev_full, ENOSPC},
+    {"list_to_full_disk", {"--list-formats"}, stdout_to::dev_full, ENOSPC},
+    {"parse_to_closed_pipe", {kSample}, stdout_to::closed_pipe, EPIPE},
+    {"version_to_closed_pipe", {"--version"}, stdout_to::closed_pipe, EPIPE},
+};
+
+class OutputFailure : public testing::TestWithParam<output_failure_case> {};
+
+TEST_P(OutputFailure, ExitsNonZeroWithAMessage) {
+  const output_failure_case &c = GetParam();
+  subtest::tool_result r = run_subparse(c.args, c.where);
+  EXPECT_EQ(r.status, 74);
+  EXPECT_EQ(r.err, std::string("subparse: cannot write the output: ") + strerror(c.error) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, OutputFailure, testing::ValuesIn(kOutputFailures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Exit statuses of a failed parse are the library's codes.
+TEST(Cli, ParseFailureExitsWithTheLibraryCode) {
+  temp_file junk("no cues at all");
+  subtest::tool_result r = run_subparse({"--format=srt", junk.path()});
+  EXPECT_EQ(r.status, SUB_ERR_NO_CUES);
+  EXPECT_EQ(r.err, "subparse: no SRT cues\n");
+  EXPECT_EQ(r.out, "");
+  subtest::tool_result missing = run_subparse({"/nonexistent/file.srt"});
+  EXPECT_EQ(missing.status, 66);
+  EXPECT_EQ(missing.err, std::string("subparse: cannot read /nonexistent/file.srt: ") + strerror(ENOENT) + "\n");
+}
+
+}  // namespace
