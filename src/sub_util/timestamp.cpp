@@ -118,8 +118,10 @@ int sub_parse_ssa_time_view(std::string_view text) {
       c.p++;
     }
   }
+  // Some writers put a ':' before the hundredths ("0:00:04:56"); players
+  // read it as the fraction, so it is one here too.
   int64_t frac = 0;
-  if (is_fraction_separator(c.peek())) {
+  if (is_fraction_separator(c.peek()) || c.peek() == ':') {
     c.p++;
     frac = read_fraction(c);
   }

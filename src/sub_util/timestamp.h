@@ -17,7 +17,8 @@ int sub_parse_hms_ms_view(std::string_view s, int mode);
 int sub_parse_subviewer_time(const char *s);
 
 // ASS/SSA "h:mm:ss.cc": blanks (space, TAB) may precede it, three fields are
-// required, the fraction is optional.
+// required, the fraction is optional and may follow a ':' as well as '.' or
+// ',' ("0:00:04:56" is 4560 ms).
 int sub_parse_ssa_time(const char *s);
 // The same on a view: its end reads as the end of the text.
 int sub_parse_ssa_time_view(std::string_view s);

@@ -72,6 +72,9 @@ const ass_case kCases[] = {
     {"CRLF line ends",
      "[Events]\r\nFormat: Start, End, Text\r\nDialogue: 0:00:01.00,0:00:02.00,a\\Nb\r\n",
      {{1000, 2000, {"a", "b"}}}},
+    {"colon before the hundredths",
+     kEvents + dialogue("0:00:04:56,0:00:08:90", "third, with a comma"),
+     {{4560, 8900, {"third, with a comma"}}}},
 };
 
 class AssCases : public ::testing::TestWithParam<ass_case> {};
