@@ -87,6 +87,17 @@ bool decode_ref(const char *&r, char *&w) {
   return true;
 }
 
+// Whether the tag whose name starts at name (just after its '<') and that
+// ends at gt is a br start tag. A namespace prefix ("tt:br") is passed over.
+bool is_br_tag(const char *name, const char *gt) {
+  const char *stop = name;
+  while (stop < gt && *stop != '/' && !sub_is_blank(static_cast<unsigned char>(*stop))) stop++;
+  std::string_view qualified(name, static_cast<size_t>(stop - name));
+  size_t colon = qualified.rfind(':');
+  std::string_view local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+  return sub_view_ieq(local, "br");
+}
+
 }  // namespace
 
 void sub_html_decode_inplace(char *s) {
@@ -107,7 +118,7 @@ void sub_html_decode_inplace(char *s) {
   *w = '\0';
 }
 
-size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max) {
+size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max, sub_br br) {
   // Runs between tags are copied whole; only a stray '>' inside a run is
   // looked at on its own.
   size_t n = 0;
@@ -127,6 +138,7 @@ size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out,
     if (!lt || n >= max) break;
     const char *gt = static_cast<const char *>(memchr(lt + 1, '>', static_cast<size_t>(end - lt - 1)));
     if (!gt) break;
+    if (br == sub_br::line_feed && n < max && is_br_tag(lt + 1, gt)) out[n++] = '\n';
     p = gt + 1;
   }
   out[n] = '\0';
@@ -134,7 +146,7 @@ size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out,
 }
 
 std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max) {
-  size_t n = sub_copy_text_outside_tags(begin, end, out, max);
+  size_t n = sub_copy_text_outside_tags(begin, end, out, max, sub_br::line_feed);
   if (memchr(out, '&', n)) {
     sub_html_decode_inplace(out);
     n = strlen(out);

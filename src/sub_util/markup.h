@@ -12,16 +12,22 @@
 // ignored.
 void sub_html_decode_inplace(char *s);
 
+// What the tag copier makes of a br element.
+enum class sub_br { dropped, line_feed };
+
 // Copies the bytes of [begin, end) that lie outside markup into out: a '<'
 // starts a tag, a '>' ends one, neither is copied, and a '>' outside a tag is
-// dropped as well. At most max bytes are copied and a NUL is written after
-// them (out holds max + 1). Returns the number of bytes copied.
-size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max);
+// dropped as well. A br start tag (<br>, <br/>, <br />, <tt:br/>, any case)
+// is dropped or becomes one LF, as `br` says. At most max bytes are copied
+// and a NUL is written after them (out holds max + 1). Returns the number of
+// bytes copied.
+size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max,
+                                  sub_br br = sub_br::dropped);
 
 // The text of an element's content as a cue line: the bytes outside tags
-// (as sub_copy_text_outside_tags, at most max), references decoded, TAB, LF,
-// CR and SPACE trimmed at both ends. Returns the line, which lies in out and
-// is followed by a NUL.
+// (as sub_copy_text_outside_tags, at most max), a br element made an LF,
+// references decoded, TAB, LF, CR and SPACE trimmed at both ends. Returns the
+// line, which lies in out and is followed by a NUL.
 std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max);
 
 // First ASCII case-insensitive occurrence of needle (n bytes, n >= 1) that

@@ -19,7 +19,7 @@ const sample_case kSamples[] = {
      {{1250, 3000, {"Bonjour, mon ami !"}},
       {3500,
        5200,
-       {"Caf\xC3\xA9 & cr\xC3\xA8me"
+       {"Caf\xC3\xA9 & cr\xC3\xA8me\n"
         "br\xC3\xBBl\xC3\xA9"
         "e"}},
       {6000, 7500, {"Un <deux> trois"}},

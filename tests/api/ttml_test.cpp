@@ -38,9 +38,14 @@ const ttml_case kCases[] = {
     {"blank_text", "<p begin=\"1s\" end=\"2s\"> \t </p><p begin=\"1s\" end=\"2s\"><span/><br/></p>", {}},
     {"frames_field_ignored", "<p begin=\"00:00:01:12\" end=\"00:00:02\">x</p>", {{1000, 2000, {"x"}}}},
     {"single_quotes", "<p begin='1s' end='2s'>x</p>", {{1000, 2000, {"x"}}}},
-    {"br_and_span_dropped",
+    {"br_breaks_line_span_dropped",
      "<p begin=\"1s\" end=\"2s\">a<br/>b <span tts:color=\"red\">c</span></p>",
-     {{1000, 2000, {"ab c"}}}},
+     {{1000, 2000, {"a\nb c"}}}},
+    {"br_spellings",
+     "<p begin=\"00:00:12.410\" end=\"00:00:16.250\">just one<br />topic</p>"
+     "<p begin=\"1s\" end=\"2s\"><span>des poux</span><br/><span>chez</span></p>"
+     "<p begin=\"2s\" end=\"3s\">a<br>b<tt:br/>c<BR/></p>",
+     {{12410, 16250, {"just one\ntopic"}}, {1000, 2000, {"des poux\nchez"}}, {2000, 3000, {"a\nb\nc"}}}},
     {"entities", "<p begin=\"1s\" end=\"2s\">a &amp; b &lt;3</p>", {{1000, 2000, {"a & b <3"}}}},
     {"source_line_break_stays_in_line", "<p begin=\"1s\" end=\"2s\">one\n  two</p>", {{1000, 2000, {"one\n  two"}}}},
     {"upper_case_names", "<P BEGIN=\"1s\" END=\"2s\">x</P>", {{1000, 2000, {"x"}}}},

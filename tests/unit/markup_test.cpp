@@ -70,9 +70,9 @@ TEST(Markup, DecodeLongTextOfReferencesIsExact) {
   EXPECT_EQ(decode(in), out);
 }
 
-std::string copy_outside(const std::string &s, size_t max) {
+std::string copy_outside(const std::string &s, size_t max, sub_br br) {
   std::string out(max + 1, '#');
-  size_t n = sub_copy_text_outside_tags(s.data(), s.data() + s.size(), out.data(), max);
+  size_t n = sub_copy_text_outside_tags(s.data(), s.data() + s.size(), out.data(), max, br);
   EXPECT_EQ(out[n], '\0');
   return out.substr(0, n);
 }
@@ -82,6 +82,7 @@ struct outside_case {
   std::string input;
   size_t max;
   std::string output;
+  sub_br br = sub_br::dropped;
 };
 
 const outside_case kOutsideCases[] = {
@@ -94,11 +95,21 @@ const outside_case kOutsideCases[] = {
     {"limit_counts_kept_bytes", "<i>ab</i>cdef", 4, "abcd"},
     {"zero_limit", "abc", 0, ""},
     {"nul_byte_copied", std::string("a\0b", 3), 100, std::string("a\0b", 3)},
+    {"br_dropped_by_default", "one<br/>topic", 100, "onetopic"},
+    {"br_spellings_become_line_feeds", "a<br>b<br/>c<br />d<BR\t/>e<tt:br/>f<tt:br></tt:br>g<Br\nclass='x'>h", 100,
+     "a\nb\nc\nd\ne\nf\ng\nh", sub_br::line_feed},
+    {"br_between_spans", "<span>poux</span><br/><span>chez</span>", 100, "poux\nchez", sub_br::line_feed},
+    {"not_br", "a<bra>b<b>c</br>d<xbr/>e<br:x/>f< br>g", 100, "abcdefg", sub_br::line_feed},
+    {"br_counts_toward_limit", "ab<br/>cd", 3, "ab\n", sub_br::line_feed},
+    {"br_at_full_limit_dropped", "abc<br/>d", 3, "abc", sub_br::line_feed},
 };
 
 class OutsideTagsTest : public ::testing::TestWithParam<outside_case> {};
 
-TEST_P(OutsideTagsTest, Copies) { EXPECT_EQ(copy_outside(GetParam().input, GetParam().max), GetParam().output); }
+TEST_P(OutsideTagsTest, Copies) {
+  const outside_case &c = GetParam();
+  EXPECT_EQ(copy_outside(c.input, c.max, c.br), c.output);
+}
 
 INSTANTIATE_TEST_SUITE_P(Markup, OutsideTagsTest, ::testing::ValuesIn(kOutsideCases), subtest::case_name());
 
