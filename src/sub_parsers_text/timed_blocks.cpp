@@ -36,6 +36,8 @@ int time_of(std::string_view part, size_t max) { return sub_parse_hms_ms_view(pa
 }  // namespace
 
 bool srt_try_tc_view(std::string_view line, int *start_ms, int *end_ms) {
+  // Every arrow begins with '-': most text lines are ruled out at once.
+  if (line.find('-') == std::string_view::npos) return false;
   arrow_match arrow;
   if (!find_arrow(line, arrow)) return false;
   int start = time_of(line.substr(0, arrow.pos), kBeforeArrowMax);
@@ -50,33 +52,98 @@ int srt_try_tc(const char *line, int *start_ms, int *end_ms) {
   return line && srt_try_tc_view(line, start_ms, end_ms) ? 1 : 0;
 }
 
-void sub_read_timed_blocks(const char *text, size_t text_len, sub_block_line_filter skip_line) {
-  sub_line_reader reader(text, text_len);
-  std::string_view raw;
-  bool in_block = false, timing_seen = false;
-  int cue = -1;
-  auto end_block = [&] {
-    if (cue >= 0 && g_sub.cues[cue].lines.count == 0) sub_cue_withdraw_last();
-    in_block = timing_seen = false;
-    cue = -1;
-  };
-  while (reader.next_cstr(raw)) {
-    std::string_view line = sub_view_trim(raw);
-    if (line.empty()) {
-      if (in_block) end_block();
-      continue;
+namespace {
+
+bool is_number_line(std::string_view line) {
+  if (line.empty()) return false;
+  for (char c : line)
+    if (!sub_is_digit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Walks the text line by line. A block is a run of non-blank lines. Its
+// first timing line starts a cue; inside the block a later timing line
+// starts the next cue (writers that leave out the blank line), and a line of
+// digits right before it is that cue's number rather than text.
+class timed_block_reader {
+ public:
+  timed_block_reader(const char *text, size_t text_len, sub_block_line_filter skip_line)
+      : reader_(text, text_len), skip_line_(skip_line) {}
+
+  void run() {
+    std::string_view raw;
+    while (reader_.next_cstr(raw)) {
+      std::string_view line = sub_view_trim(raw);
+      if (line.empty()) {
+        if (in_block_) end_block();
+      } else {
+        if (!in_block_) begin_block();
+        read_line(line);
+      }
     }
-    in_block = true;
-    if (timing_seen) {
-      sub_cue_add_line_n(cue, line.data(), line.size());
-      continue;
-    }
-    if (skip_line && skip_line(line)) continue;
-    int start, end;
-    if (srt_try_tc_view(line, &start, &end)) {
-      cue = sub_cue_add(start, end);
-      timing_seen = true;
-    }
+    if (in_block_) end_block();
   }
-  if (in_block) end_block();
+
+ private:
+  void begin_block() {
+    in_block_ = true;
+    timing_seen_ = false;
+  }
+
+  void read_line(std::string_view line) {
+    int start, end;
+    if (!timing_seen_) {
+      if (skip_line_ && skip_line_(line)) return;
+      if (srt_try_tc_view(line, &start, &end)) {
+        open_cue(start, end);
+        timing_seen_ = true;
+      }
+      return;
+    }
+    if (srt_try_tc_view(line, &start, &end)) {
+      number_ = {};
+      open_cue(start, end);
+      return;
+    }
+    flush_number();
+    if (is_number_line(line))
+      number_ = line;
+    else
+      sub_cue_add_line_n(cue_, line.data(), line.size());
+  }
+
+  void end_block() {
+    flush_number();
+    close_cue();
+    in_block_ = false;
+  }
+
+  void flush_number() {
+    if (!number_.empty()) sub_cue_add_line_n(cue_, number_.data(), number_.size());
+    number_ = {};
+  }
+
+  void open_cue(int start, int end) {
+    close_cue();
+    cue_ = sub_cue_add(start, end);
+  }
+
+  // A cue that got no line leaves nothing behind; it is always the last one.
+  void close_cue() {
+    if (cue_ >= 0 && g_sub.cues[cue_].lines.count == 0) sub_cue_withdraw_last();
+    cue_ = -1;
+  }
+
+  sub_line_reader reader_;
+  sub_block_line_filter skip_line_;
+  bool in_block_ = false;
+  bool timing_seen_ = false;
+  int cue_ = -1;             // the cue being filled, -1 when none (or sub_cue_add failed)
+  std::string_view number_;  // a digits-only line not yet known to be text
+};
+
+}  // namespace
+
+void sub_read_timed_blocks(const char *text, size_t text_len, sub_block_line_filter skip_line) {
+  timed_block_reader(text, text_len, skip_line).run();
 }

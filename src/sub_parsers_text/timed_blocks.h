@@ -1,6 +1,6 @@
 // The block reader SubRip and WebVTT share: blank-line separated blocks, each
-// made a cue by its first timing line ("start --> end"), the block's later
-// lines being the cue's text.
+// made a cue by its timing line ("start --> end"), the lines after it being
+// the cue's text.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@ bool srt_try_tc_view(std::string_view line, int *start_ms, int *end_ms);
 // without being tried as a timing line (WebVTT's keyword lines).
 using sub_block_line_filter = bool (*)(std::string_view trimmed_line);
 
-// Appends one cue per block that has a timing line and at least one text
-// line; a block whose cue got no line leaves no cue behind.
+// Appends one cue per timing line that has at least one text line after it.
+// A timing line starts a cue also inside a block; a digits-only line right
+// before it is its cue number, not text of the cue before.
 void sub_read_timed_blocks(const char *text, size_t text_len, sub_block_line_filter skip_line);

@@ -44,6 +44,16 @@ const vtt_case kCases[] = {
     {"timing line without text leaves no cue",
      "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n\n00:00:03.000 --> 00:00:04.000\nB",
      {{3000, 4000, {"B"}}}},
+    {"timing line without blank line before it starts a cue",
+     "WEBVTT\n\n00:04:46.470 --> 00:05:04.080 align:start position:0%\nyeah\n<c.colorCCCCCC>what</c>\n"
+     "00:05:04.080 --> 00:05:05.069 align:start position:0%\nthis<00:05:04.199><c> will</c>\n7\n"
+     "00:05:06.000 --> 00:05:07.000\nNOTE x",
+     {{286470, 304080, {"yeah", "<c.colorCCCCCC>what</c>"}},
+      {304080, 305069, {"this<00:05:04.199><c> will</c>"}},
+      {306000, 307000, {"NOTE x"}}}},
+    {"blank line ends a cue",
+     "00:00:01.000 --> 00:00:02.000\nA\n\nmore\n\n00:00:03.000 --> 00:00:04.000\n\nB",
+     {{1000, 2000, {"A"}}}},
     {"CRLF and trimmed text", "WEBVTT\r\n\r\n00:00:01.000 --> 00:00:02.000\r\n  A \t\r\n", {{1000, 2000, {"A"}}}},
 };
 
