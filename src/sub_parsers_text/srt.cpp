@@ -23,7 +23,7 @@ constexpr char kNoCues[] = "no SRT cues";
 }  // namespace
 
 int sub_parse_srt(const char *text, size_t text_len) {
-  sub_read_timed_blocks(text, text_len, nullptr);
+  sub_read_timed_blocks(text, text_len, {nullptr, true});
   return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 

@@ -67,8 +67,8 @@ bool is_number_line(std::string_view line) {
 // digits right before it is that cue's number rather than text.
 class timed_block_reader {
  public:
-  timed_block_reader(const char *text, size_t text_len, sub_block_line_filter skip_line)
-      : reader_(text, text_len), skip_line_(skip_line) {}
+  timed_block_reader(const char *text, size_t text_len, const sub_block_rules &rules)
+      : text_end_(text + text_len), reader_(text, text_len), rules_(rules) {}
 
   void run() {
     std::string_view raw;
@@ -77,23 +77,27 @@ class timed_block_reader {
       if (line.empty()) {
         if (in_block_) end_block();
       } else {
-        if (!in_block_) begin_block();
+        if (!in_block_) begin_block(raw, line);
         read_line(line);
       }
     }
     if (in_block_) end_block();
+    close_cue();
   }
 
  private:
-  void begin_block() {
+  void begin_block(std::string_view raw, std::string_view first) {
     in_block_ = true;
     timing_seen_ = false;
+    block_start_ = raw.data();
+    may_continue_ = rules_.untimed_block_continues && cue_ >= 0 && !is_number_line(first);
+    if (!may_continue_) close_cue();
   }
 
   void read_line(std::string_view line) {
     int start, end;
     if (!timing_seen_) {
-      if (skip_line_ && skip_line_(line)) return;
+      if (rules_.skip_line && rules_.skip_line(line)) return;
       if (srt_try_tc_view(line, &start, &end)) {
         open_cue(start, end);
         timing_seen_ = true;
@@ -114,8 +118,21 @@ class timed_block_reader {
 
   void end_block() {
     flush_number();
-    close_cue();
+    if (!timing_seen_ && may_continue_) append_block_to_cue();
+    if (!rules_.untimed_block_continues) close_cue();
     in_block_ = false;
+  }
+
+  // A SubRip block without a timing line, after a cue: the cue's text went
+  // on after a blank line. Its lines are read again from the block's start.
+  void append_block_to_cue() {
+    sub_line_reader again(block_start_, static_cast<size_t>(text_end_ - block_start_));
+    std::string_view raw;
+    while (again.next_cstr(raw)) {
+      std::string_view line = sub_view_trim(raw);
+      if (line.empty()) break;
+      sub_cue_add_line_n(cue_, line.data(), line.size());
+    }
   }
 
   void flush_number() {
@@ -134,16 +151,19 @@ class timed_block_reader {
     cue_ = -1;
   }
 
+  const char *text_end_;
   sub_line_reader reader_;
-  sub_block_line_filter skip_line_;
+  const sub_block_rules &rules_;
   bool in_block_ = false;
   bool timing_seen_ = false;
+  bool may_continue_ = false;
+  const char *block_start_ = nullptr;
   int cue_ = -1;             // the cue being filled, -1 when none (or sub_cue_add failed)
   std::string_view number_;  // a digits-only line not yet known to be text
 };
 
 }  // namespace
 
-void sub_read_timed_blocks(const char *text, size_t text_len, sub_block_line_filter skip_line) {
-  timed_block_reader(text, text_len, skip_line).run();
+void sub_read_timed_blocks(const char *text, size_t text_len, const sub_block_rules &rules) {
+  timed_block_reader(text, text_len, rules).run();
 }

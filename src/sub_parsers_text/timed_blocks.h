@@ -18,7 +18,15 @@ bool srt_try_tc_view(std::string_view line, int *start_ms, int *end_ms);
 // without being tried as a timing line (WebVTT's keyword lines).
 using sub_block_line_filter = bool (*)(std::string_view trimmed_line);
 
+struct sub_block_rules {
+  sub_block_line_filter skip_line;  // null: every line is tried
+  // SubRip: a block without a timing line that follows a cue, and does not
+  // begin with a line of digits (a cue that lost its timing line), holds
+  // more text of that cue. WebVTT: a blank line always ends a cue.
+  bool untimed_block_continues;
+};
+
 // Appends one cue per timing line that has at least one text line after it.
 // A timing line starts a cue also inside a block; a digits-only line right
 // before it is its cue number, not text of the cue before.
-void sub_read_timed_blocks(const char *text, size_t text_len, sub_block_line_filter skip_line);
+void sub_read_timed_blocks(const char *text, size_t text_len, const sub_block_rules &rules);

@@ -44,7 +44,7 @@ bool is_keyword_line(std::string_view line) {
 }  // namespace
 
 int sub_parse_vtt(const char *text, size_t text_len) {
-  sub_read_timed_blocks(text, text_len, is_keyword_line);
+  sub_read_timed_blocks(text, text_len, {is_keyword_line, false});
   return sub_parser_done(g_sub.cue_count > 0, kNoCues);
 }
 

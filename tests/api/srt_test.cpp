@@ -37,6 +37,19 @@ const srt_case kCases[] = {
     {"timing lines in a row keep the cue that has text",
      "00:00:01,000 --> 00:00:02,000\n00:00:03,000 --> 00:00:04,000\nB\n5\n00:00:05,000 --> 00:00:06,000\n",
      {{3000, 4000, {"B"}}}},
+    {"text after a blank line inside a cue continues it",
+     "311\n00:16:46,465 --> 00:16:49,009\nUna vez que la gente se entere\n\nde que ustedes est\xC3\xA1n "
+     "aqu\xC3\xAD,\n\n"
+     "312\n00:16:49,092 --> 00:16:51,470\neste lugar\n\nen un maldito\nzool\xC3\xB3gico.\n\n\nmore",
+     {{1006465, 1009009, {"Una vez que la gente se entere", "de que ustedes est\xC3\xA1n aqu\xC3\xAD,"}},
+      {1009092, 1011470, {"este lugar", "en un maldito", "zool\xC3\xB3gico.", "more"}}}},
+    {"text after a blank line gives a timing-only cue its text",
+     "1\n00:00:01,000 --> 00:00:02,000\n\nHello\n",
+     {{1000, 2000, {"Hello"}}}},
+    {"numbered block without timing line is dropped",
+     "1\n00:00:00,000 --> 00:00:01,234\nfirst\n\n2\nsecond\nsecond line\n\n3\n02:00:04,567 --> 02:00:08,901\nthird\n\n"
+     "4\n             --> 02:00:10,901\nfourth\n\nafter the lost one",
+     {{0, 1234, {"first"}}, {7204567, 7208901, {"third"}}}},
     {"untimed text before any cue is dropped", "intro\n\n00:00:01,000 --> 00:00:02,000\nA", {{1000, 2000, {"A"}}}},
     {"lines before a timing line in a block are passed over",
      "00:00:01,000 --> 00:00:02,000\nA\n\nnot text\n00:00:03,000 --> 00:00:04,000\nB",
@@ -48,7 +61,7 @@ const srt_case kCases[] = {
     {"CRLF, CR and U+2028 line ends",
      "00:00:01,000 --> 00:00:02,000\r\nA\r\rB\r\n\r\n00:00:03,000 --> 00:00:04,000\xE2\x80\xA8"
      "C",
-     {{1000, 2000, {"A"}}, {3000, 4000, {"C"}}}},
+     {{1000, 2000, {"A", "B"}}, {3000, 4000, {"C"}}}},
 };
 
 class SrtCases : public ::testing::TestWithParam<srt_case> {};
