@@ -54,17 +54,19 @@ bool is_fraction_separator(char c) { return c == '.' || c == ','; }
 
 }  // namespace
 
-// The usual spelling, "hh:mm:ss,mmm" (or with '.'), read at once; more
-// fraction digits after the three are ignored, as in the general reader.
+// The usual spellings, "hh:mm:ss,mmm" and "hh:mm:ss.cc" (or with the other
+// separator), read at once: three fraction digits are milliseconds (more
+// are ignored, as in the general reader), two that end there hundredths.
 bool read_usual_clock(const cursor &c, int *ms) {
-  if (c.end - c.p < 12) return false;
+  if (c.end - c.p < 11) return false;
   const char *p = c.p;
   auto d = [p](int k) { return sub_is_digit(static_cast<unsigned char>(p[k])); };
   if (!(d(0) && d(1) && p[2] == ':' && d(3) && d(4) && p[5] == ':' && d(6) && d(7) && is_fraction_separator(p[8]) &&
-        d(9) && d(10) && d(11)))
+        d(9) && d(10)))
     return false;
   auto two = [p](int k) { return (p[k] - '0') * 10 + (p[k + 1] - '0'); };
-  *ms = two(0) * 3600000 + two(3) * 60000 + two(6) * 1000 + two(9) * 10 + (p[11] - '0');
+  int whole = two(0) * 3600000 + two(3) * 60000 + two(6) * 1000 + two(9) * 10;
+  *ms = c.digit(11) ? whole + (p[11] - '0') : whole;
   return true;
 }
 

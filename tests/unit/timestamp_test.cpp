@@ -45,6 +45,10 @@ const time_case kLenient[] = {
     {"0:99999999999999999999", -1},
     {"00:00:00000000000000000000001,5", 1500},
     {"35791:23:00", -1},
+    {"00:00:01.12,00:00:03.45", 1120},
+    {"01:02:03,45 --> x", 3723450},
+    {"01:02:03.4", 3723400},
+    {"01:02:03.4x", 3723400},
 };
 
 const time_case kStrict[] = {
@@ -89,6 +93,21 @@ TEST(HmsStrict, Table) {
 
 TEST(SsaTime, Table) {
   for (const time_case &c : kSsa) EXPECT_EQ(sub_parse_ssa_time(c.text), c.ms) << c.text;
+}
+
+// A view ends the text where it ends, also in the middle of the digits.
+TEST(HmsView, EndOfTheViewEndsTheTime) {
+  struct view_case {
+    const char *text;
+    size_t len;
+    int ms;
+  };
+  const view_case kCases[] = {
+      {"00:00:01.123", 11, 1120}, {"00:00:01.1234", 12, 1123}, {"00:00:01.123", 10, 1100},
+      {"00:00:01.123", 9, 1000},  {"00:00:01.123", 8, 1000},   {"00:00:01,50", 11, 1500},
+  };
+  for (const view_case &c : kCases)
+    EXPECT_EQ(sub_parse_hms_ms_view(std::string_view(c.text, c.len), 0), c.ms) << c.text << " cut at " << c.len;
 }
 
 TEST(Hms, NullIsNoTime) {
