@@ -6,9 +6,10 @@
 //     </div></body></tt>
 //
 // This is a scan, not an XML parser: elements are found by name (tt, body,
-// div, p; a namespace prefix is not understood), inline markup is dropped,
-// and the begin of enclosing divs is added to paragraph times that lie
-// before it. Tick and frame units use the ttp: parameters met so far.
+// div, p; a namespace prefix is not understood) outside comments, inline
+// markup is dropped, and the begin of enclosing divs is added to paragraph
+// times that lie before it. Tick and frame units use the ttp: parameters met
+// so far.
 #include "sub_parsers_rich/ttml.h"
 
 #include <cstring>
@@ -188,7 +189,8 @@ void read_frame_rate_multiplier(const char *value, ttml_timing *t) {
 
 class ttml_scan {
  public:
-  ttml_scan(const char *text, const char *end) : cursor_(text), end_(end), close_p_("</p>", 4, end) {}
+  ttml_scan(const char *text, const char *end)
+      : cursor_(text), end_(end), close_p_("</p>", 4, end), close_comment_("-->", 3, end) {}
 
   void run() {
     while (const element_name *name = next_element()) {
@@ -213,9 +215,19 @@ class ttml_scan {
         cursor_ = p;
         return name;
       }
+      if (const char *after = comment_end(p)) p = after - 1;
     }
     cursor_ = end_;
     return nullptr;
+  }
+
+  // Just past the "-->" of a comment that starts at p, or null. Elements
+  // written inside a comment (files comment out paragraphs and describe
+  // them in prose) are no elements. A comment left open is read as text.
+  const char *comment_end(const char *p) {
+    if (end_ - p < 4 || memcmp(p, "<!--", 4) != 0) return nullptr;
+    const char *close = close_comment_.find(p + 4);
+    return close ? close + 3 : nullptr;
   }
 
   // The name that starts at the '<' at p, if any: the byte after '<' tells
@@ -324,6 +336,7 @@ class ttml_scan {
   const char *cursor_;
   const char *end_;
   sub_forward_finder close_p_;
+  sub_forward_finder close_comment_;
   ttml_timing timing_{0, 0.0, 0, 0.0, 1.0};
   int64_t offsets_[kMaxDivDepth] = {};
   int depth_ = 0;

@@ -117,6 +117,11 @@ const ttml_case kCases[] = {
     {"offset_pushes_span_past_32_bits",
      "<div begin=\"2147483s\"><p begin=\"1s\" end=\"2s\">a</p><p begin=\"1s\" end=\"0.5s\">b</p></div>",
      {}},
+    {"comments_hold_no_elements",
+     "<!-- <p begin=\"1s\" end=\"2s\">old</p> --><!-- a <div begin=\"9s\"> or <p> in prose -->"
+     "<p begin=\"3s\" end=\"4s\">Lara.</p><p begin=\"5s\" end=\"6s\">a <!-- x --> b</p>",
+     {{3000, 4000, {"Lara."}}, {5000, 6000, {"a  b"}}}},
+    {"comment_left_open_is_text", "<!-- <p begin=\"1s\" end=\"2s\">x</p>", {{1000, 2000, {"x"}}}},
     {"prefixed_elements_unknown", "<tt:p begin=\"1s\" end=\"2s\">a</tt:p>", {}},
 };
 
