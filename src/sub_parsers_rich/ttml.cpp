@@ -9,12 +9,16 @@
 // div, p; a namespace prefix is not understood) outside comments, inline
 // markup is dropped, and the begin of enclosing divs is added to paragraph
 // times that lie before it. Tick and frame units use the ttp: parameters met
-// so far.
+// so far. A paragraph these attributes leave without a span is timed from
+// its context as the TTML timing model has it (ttml_timeline.h); if its end
+// stays open, it ends where the next paragraph begins, or 3 s after its
+// start.
 #include "sub_parsers_rich/ttml.h"
 
 #include <cstring>
 
 #include "sub.h"
+#include "sub_parsers_rich/ttml_timeline.h"
 #include "sub_parsers_rich/xml_attr.h"
 #include "sub_util/format_desc.h"
 #include "sub_util/markup.h"
@@ -35,29 +39,39 @@ constexpr size_t kParagraphTagMax = 511;
 constexpr size_t kTagMax = 1023;
 constexpr size_t kValueSize = 64;
 constexpr int kMaxDivDepth = 8;
+// How long a cue whose end nothing sets lasts when no paragraph follows it.
+constexpr int64_t kOpenCueMs = 3000;
 
-double default_rate_with_warning(unsigned char *warned, const char *message, double rate) {
+constexpr const char *kFrameRateWarning = "ttml: ttp:frameRate missing, defaulting to 25";
+constexpr const char *kTickRateWarning = "ttml: ttp:tickRate missing, defaulting to 10000";
+
+void warn_once(unsigned char *warned, const char *message) {
   if (!*warned) {
     sub_warn("%s", message);
     *warned = 1;
   }
+}
+
+// A default rate is used: warned about at once, or noted in *defaults for
+// the caller to warn about if the time turns out to matter.
+double default_rate(unsigned char *defaults, unsigned char bit, double rate) {
+  if (defaults)
+    *defaults |= bit;
+  else
+    ttml_warn_defaults(bit);
   return rate;
 }
 
 // Frames per second for f terms; false when the document's rate is unusable.
-bool frames_per_second(const ttml_timing *t, double *fps) {
-  double rate = t->has_frame_rate ? t->frame_rate
-                                  : default_rate_with_warning(&g_tt_warn_frame,
-                                                              "ttml: ttp:frameRate missing, defaulting to 25", 25.0);
+bool frames_per_second(const ttml_timing *t, unsigned char *defaults, double *fps) {
+  double rate = t->has_frame_rate ? t->frame_rate : default_rate(defaults, kTtmlDefaultFrames, 25.0);
   if (!(rate > 0)) return false;
   *fps = rate * t->frame_rate_multiplier;
   return true;
 }
 
-bool ticks_per_second(const ttml_timing *t, double *tps) {
-  double rate = t->has_tick_rate ? t->tick_rate
-                                 : default_rate_with_warning(
-                                       &g_tt_warn_tick, "ttml: ttp:tickRate missing, defaulting to 10000", 10000.0);
+bool ticks_per_second(const ttml_timing *t, unsigned char *defaults, double *tps) {
+  double rate = t->has_tick_rate ? t->tick_rate : default_rate(defaults, kTtmlDefaultTicks, 10000.0);
   if (!(rate > 0)) return false;
   *tps = rate;
   return true;
@@ -73,7 +87,7 @@ bool term_to_ms(double ms, int64_t *out) {
 
 // Reads one term at *p into milliseconds and moves *p past it. *last is set
 // when the term ends the text.
-bool read_term(const char **p, bool first, const ttml_timing *t, double *ms, bool *last) {
+bool read_term(const char **p, bool first, const ttml_timing *t, unsigned char *defaults, double *ms, bool *last) {
   char *after = nullptr;
   double n = sub_strtod(*p, &after);
   if (after == *p) return false;
@@ -104,14 +118,14 @@ bool read_term(const char **p, bool first, const ttml_timing *t, double *ms, boo
       break;
     case 'f': {
       double fps = 0;
-      if (u[1] || !frames_per_second(t, &fps)) return false;
+      if (u[1] || !frames_per_second(t, defaults, &fps)) return false;
       *ms = n / fps * 1000.0;
       *p = u + 1;
       break;
     }
     case 't': {
       double tps = 0;
-      if (u[1] || !ticks_per_second(t, &tps)) return false;
+      if (u[1] || !ticks_per_second(t, defaults, &tps)) return false;
       *ms = n / tps * 1000.0;
       *p = u + 1;
       break;
@@ -124,7 +138,14 @@ bool read_term(const char **p, bool first, const ttml_timing *t, double *ms, boo
 
 }  // namespace
 
-int64_t ttml_offset_ms(const char *s, const ttml_timing *timing) {
+void ttml_warn_defaults(unsigned char defaults) {
+  if (defaults & kTtmlDefaultFrames) warn_once(&g_tt_warn_frame, kFrameRateWarning);
+  if (defaults & kTtmlDefaultTicks) warn_once(&g_tt_warn_tick, kTickRateWarning);
+}
+
+int64_t ttml_offset_ms(const char *s, const ttml_timing *timing) { return ttml_offset_ms_noting(s, timing, nullptr); }
+
+int64_t ttml_offset_ms_noting(const char *s, const ttml_timing *timing, unsigned char *defaults) {
   if (!s || !*s || !timing) return -1;
   int64_t total = 0;
   const char *p = s;
@@ -132,7 +153,7 @@ int64_t ttml_offset_ms(const char *s, const ttml_timing *timing) {
     double ms = 0;
     bool last = false;
     int64_t term = 0;
-    if (!read_term(&p, first, timing, &ms, &last) || !term_to_ms(ms, &term) ||
+    if (!read_term(&p, first, timing, defaults, &ms, &last) || !term_to_ms(ms, &term) ||
         __builtin_add_overflow(total, term, &total))
       return -1;
     if (last) break;
@@ -196,11 +217,14 @@ class ttml_scan {
     while (const element_name *name = next_element()) {
       const char *at = cursor_;
       if (name->kind != element::div_end && !ends_element_name(at[name->len])) {
+        if (name->kind == element::tt && is_prefixed_root(at)) in_tt_ = true;
         cursor_ = at + 1;
         continue;
       }
-      if (!(name->kind == element::p ? read_paragraph(at) : read_tag(at, name->kind))) return;
+      if (name->kind == element::tt) in_tt_ = true;
+      if (!(name->kind == element::p ? read_paragraph(at) : read_tag(at, name->kind))) break;
     }
+    end_open_cue(-1);
   }
 
  private:
@@ -246,6 +270,11 @@ class ttml_scan {
     return (static_cast<size_t>(end_ - p) >= name->len && sub_mem_ieq(p, name->text, name->len)) ? name : nullptr;
   }
 
+  // "<tt:tt ...": the root written with the usual prefix.
+  bool is_prefixed_root(const char *at) const {
+    return end_ - at > 6 && at[3] == ':' && sub_mem_ieq(at + 4, "tt", 2) && ends_element_name(at[6]);
+  }
+
   const char *find_gt(const char *from) const {
     return static_cast<const char *>(memchr(from, '>', static_cast<size_t>(end_ - from)));
   }
@@ -286,6 +315,8 @@ class ttml_scan {
     read_timing(tag);
     if (kind == element::div) open_div(tag);
     if (kind == element::div_end && depth_ > 0) depth_--;
+    if (kind == element::body || kind == element::div) timeline_.open_container(tag, kind == element::div, timing_);
+    if (kind == element::div_end) timeline_.close_div();
     cursor_ = gt + 1;
     return true;
   }
@@ -304,16 +335,18 @@ class ttml_scan {
     if (!gt) return false;
     char tag[kParagraphTagMax + 1];
     copy_tag(at, gt, kParagraphTagMax, tag);
-    char begin[kValueSize] = "", end[kValueSize] = "", dur[kValueSize] = "";
-    static constexpr const char *kNames[] = {"begin", "end", "dur"};
-    char *const values[] = {begin, end, dur};
-    xml_get_attrs(tag, kNames, values, 3, kValueSize);
+    char begin[kValueSize] = "", end[kValueSize] = "", dur[kValueSize] = "", container[kValueSize] = "";
+    static constexpr const char *kNames[] = {"begin", "end", "dur", "timeContainer"};
+    char *const values[] = {begin, end, dur, container};
+    xml_get_attrs(tag, kNames, values, 4, kValueSize);
     const char *close = close_p_.find(gt);
     if (!close) {
       cursor_ = gt + 1;
       return true;
     }
     std::string_view line = sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
+    ttml_span model = timeline_.paragraph(begin, end, dur, sub_str_ieq(container, "seq") != 0,
+                                          std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
 
     int64_t offset = div_offset();
     int64_t b = begin[0] ? attr_time(begin, &timing_) : -1;
@@ -324,13 +357,49 @@ class ttml_scan {
       int64_t d = ttml_offset_ms(dur, &timing_);
       if (d >= 0) stop = start + d;
     }
-    // A span past the 32-bit range cannot be stored and is dropped.
-    if (start < stop && stop <= SUB_MAX_MS && !line.empty()) {
-      int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(stop));
-      if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
-    }
     cursor_ = close + 4;
+    // A span past the 32-bit range cannot be stored and is dropped.
+    bool timed_by_attributes = start < stop && stop <= SUB_MAX_MS;
+    end_open_cue(timed_by_attributes ? start : model.begin);
+    if (line.empty()) return true;
+    if (timed_by_attributes)
+      add_cue(start, stop, line);
+    else
+      add_cue_from_context(model, line);
     return true;
+  }
+
+  static int add_cue(int64_t start, int64_t stop, std::string_view line) {
+    int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(stop));
+    if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
+    return index;
+  }
+
+  // A paragraph its own attributes leave without a span, timed from its
+  // context. That context is a TTML document's: paragraphs of other XML
+  // (YouTube's srv3 has p elements too) are left alone. One whose end stays
+  // open (lyrics often give only begin) is stored now, in document order,
+  // and ended by the next paragraph.
+  void add_cue_from_context(const ttml_span &model, std::string_view line) {
+    if (!in_tt_ || !model.active) return;
+    if (model.end != kTtmlOpen) {
+      if (model.begin >= model.end || model.end > SUB_MAX_MS) return;
+      ttml_warn_defaults(model.defaults);
+      add_cue(model.begin, model.end, line);
+    } else if (model.may_stay_open && model.begin < SUB_MAX_MS) {
+      ttml_warn_defaults(model.defaults);
+      open_cue_ = add_cue(model.begin, model.begin, line);
+      open_cue_start_ = model.begin;
+    }
+  }
+
+  // The open cue ends where the next paragraph begins, when that is later;
+  // otherwise (and after the last paragraph) 3000 ms after its start.
+  void end_open_cue(int64_t next_begin) {
+    if (open_cue_ < 0) return;
+    int64_t stop = next_begin > open_cue_start_ ? next_begin : open_cue_start_ + kOpenCueMs;
+    g_sub.cues[open_cue_].end_ms = static_cast<int32_t>(stop < SUB_MAX_MS ? stop : SUB_MAX_MS);
+    open_cue_ = -1;
   }
 
   const char *cursor_;
@@ -340,6 +409,10 @@ class ttml_scan {
   ttml_timing timing_{0, 0.0, 0, 0.0, 1.0};
   int64_t offsets_[kMaxDivDepth] = {};
   int depth_ = 0;
+  ttml_timeline timeline_;
+  bool in_tt_ = false;  // a tt root element has been met
+  int open_cue_ = -1;   // a cue whose end waits for the next paragraph
+  int64_t open_cue_start_ = 0;
   char text_[SUB_CUE_LINE_MAX + 1];
 };
 

@@ -24,6 +24,15 @@ extern unsigned char g_tt_warn_frame;
 // beyond 2147483647 ms, is unreadable as well.
 int64_t ttml_offset_ms(const char *s, const ttml_timing *timing);
 
+// The default rates a time may fall back on, as bits.
+constexpr unsigned char kTtmlDefaultTicks = 1;
+constexpr unsigned char kTtmlDefaultFrames = 2;
+// As ttml_offset_ms, except that a default rate raises no warning: its bit is
+// set in *defaults instead (null: warn as ttml_offset_ms does).
+int64_t ttml_offset_ms_noting(const char *s, const ttml_timing *timing, unsigned char *defaults);
+// Raises the warning of each default rate in `defaults`, once per parse.
+void ttml_warn_defaults(unsigned char defaults);
+
 // TTML/DFXP: one cue per p element with a usable span and text. SUB_OK, or
 // SUB_ERR_NO_CUES with the message of sub_format_ttml.
 int sub_parse_ttml(const char *text, size_t text_len);

@@ -32,7 +32,7 @@ const ttml_case kCases[] = {
     {"clock_times", "<p begin=\"00:00:01.000\" end=\"00:00:02.500\">Hi</p>", {{1000, 2500, {"Hi"}}}},
     {"begin_and_dur", "<p begin=\"1s\" dur=\"2s\">x</p>", {{1000, 3000, {"x"}}}},
     {"unreadable_end_lets_dur_decide", "<p begin=\"1s\" end=\"x\" dur=\"2s\">x</p>", {{1000, 3000, {"x"}}}},
-    {"clock_dur_unreadable", "<p begin=\"1s\" dur=\"00:00:02\">x</p>", {}},
+    {"clock_dur_read_from_context", "<p begin=\"1s\" dur=\"00:00:02\">x</p>", {{1000, 3000, {"x"}}}},
     {"only_end", "<p end=\"2s\">x</p>", {{0, 2000, {"x"}}}},
     {"end_before_begin", "<p begin=\"2s\" end=\"1s\">x</p>", {}},
     {"blank_text", "<p begin=\"1s\" end=\"2s\"> \t </p><p begin=\"1s\" end=\"2s\"><span/><br/></p>", {}},
@@ -87,7 +87,7 @@ const ttml_case kCases[] = {
     {"div_offset",
      "<div begin=\"10s\"><p begin=\"1s\" end=\"2s\">a</p><p begin=\"12s\" end=\"13s\">b</p>"
      "<p begin=\"5s\" end=\"12s\">c</p><p begin=\"1s\" dur=\"2s\">d</p></div><p begin=\"1s\" end=\"2s\">e</p>",
-     {{11000, 12000, {"a"}}, {12000, 13000, {"b"}}, {11000, 13000, {"d"}}, {1000, 2000, {"e"}}}},
+     {{11000, 12000, {"a"}}, {12000, 13000, {"b"}}, {15000, 22000, {"c"}}, {11000, 13000, {"d"}}, {1000, 2000, {"e"}}}},
     {"nested_div_offsets",
      "<div begin=\"10s\"><div begin=\"5s\"><p begin=\"1s\" end=\"2s\">a</p></div></div>",
      {{16000, 17000, {"a"}}}},
@@ -122,6 +122,37 @@ const ttml_case kCases[] = {
      "<p begin=\"3s\" end=\"4s\">Lara.</p><p begin=\"5s\" end=\"6s\">a <!-- x --> b</p>",
      {{3000, 4000, {"Lara."}}, {5000, 6000, {"a  b"}}}},
     {"comment_left_open_is_text", "<!-- <p begin=\"1s\" end=\"2s\">x</p>", {{1000, 2000, {"x"}}}},
+    // Paragraphs their own attributes leave without a span, timed from their
+    // context.
+    {"begin_only_ends_at_next_begin",
+     "<div><p begin=\"00:00:01.00\">one</p><p begin=\"00:00:04.50\">two</p></div>",
+     {{1000, 4500, {"one"}}, {4500, 7500, {"two"}}}},
+    {"open_end_with_next_not_later", "<div><p>a</p><p>b</p></div>", {{0, 3000, {"a"}}, {0, 3000, {"b"}}}},
+    {"open_end_keeps_document_order",
+     "<p begin=\"1s\">a</p><p begin=\"5s\" end=\"6s\">b</p><p begin=\"9s\"> </p><p begin=\"2s\">c</p>",
+     {{1000, 5000, {"a"}}, {5000, 6000, {"b"}}, {2000, 5000, {"c"}}}},
+    {"open_end_cut_at_32_bits", "<p begin=\"2147483s\">x</p>", {{2147483000, 2147483647, {"x"}}}},
+    {"div_times_inherited",
+     "<div begin=\"00:01:09.583\" end=\"00:01:11.125\"><p>Lara.</p></div>"
+     "<div begin=\"00:03:00.000\" end=\"00:03:30.000\"><p dur=\"00:00:04.000\">dur</p></div>"
+     "<div begin=\"240s\"><div begin=\"2s\" end=\"5s\"><p>nested</p></div></div>",
+     {{69583, 71125, {"Lara."}}, {180000, 184000, {"dur"}}, {242000, 245000, {"nested"}}}},
+    {"container_end_cuts",
+     "<div end=\"10s\"><div dur=\"20s\"><p begin=\"5s\" dur=\"00:00:15\">a</p>"
+     "<p begin=\"10s\" dur=\"00:00:15\">gone</p></div></div>",
+     {{5000, 10000, {"a"}}}},
+    {"seq_container",
+     "<div timeContainer=\"seq\"><p dur=\"00:00:02\">a</p><p begin=\"1s\" timeContainer=\"seq\">gone</p>"
+     "<div dur=\"3s\"><p>b</p></div><p dur=\"00:00:01\">c</p><p>d</p></div>",
+     {{0, 2000, {"a"}}, {3000, 6000, {"b"}}, {6000, 7000, {"c"}}, {7000, 10000, {"d"}}}},
+    {"timed_spans",
+     "<p><span begin=\"1s\" end=\"2s\">a</span> <span>b</span> <span begin=\"3s\" end=\"4s\">c</span></p>"
+     "<p begin=\"10s\"><span><span begin=\"1s\" end=\"2s\">n</span></span></p>",
+     {{1000, 4000, {"a b c"}}, {11000, 12000, {"n"}}}},
+    {"unused_context_raises_no_warning",
+     "<div end=\"100t\"><p begin=\"1s\" end=\"2s\">a</p></div>",
+     {{1000, 2000, {"a"}}}},
+    {"used_context_warns", "<div end=\"20000t\"><p>b</p></div>", {{0, 2000, {"b"}}}, {kTickWarning}},
     {"prefixed_elements_unknown", "<tt:p begin=\"1s\" end=\"2s\">a</tt:p>", {}},
 };
 
@@ -163,6 +194,24 @@ TEST(Ttml, LongParagraphTextIsCut) {
   ASSERT_EQ(parse("<p begin=\"1s\" end=\"2s\">" + text + "</p>", SUB_FORMAT_TTML), SUB_OK);
   ASSERT_EQ(sub_cue_line_count(0), 1);
   EXPECT_EQ(std::string(sub_cue_line(0, 0)), std::string(65535, 'x'));
+}
+
+// Only a TTML document gives paragraphs their times from the context:
+// YouTube's srv3 has body and p elements too.
+TEST(Ttml, ContextTimesNeedTheTtRoot) {
+  EXPECT_EQ(parse("<timedtext format=\"3\"><body><p t=\"31167\" d=\"7304\">x</p></body></timedtext>", SUB_FORMAT_TTML),
+            SUB_ERR_NO_CUES);
+  ASSERT_EQ(
+      parse("<tt:tt xmlns:tt=\"http://www.w3.org/ns/ttml\"><body><div><p>x</p></div></body></tt:tt>", SUB_FORMAT_TTML),
+      SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{0, 3000, {"x"}}}));
+}
+
+TEST(Ttml, BodyTimesInherited) {
+  ASSERT_EQ(parse("<tt><body begin=\"1s\" dur=\"4s\"><p>x</p><p begin=\"2s\" dur=\"00:00:09\">y</p></body></tt>",
+                  SUB_FORMAT_TTML),
+            SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 5000, {"x"}}, {3000, 5000, {"y"}}}));
 }
 
 TEST(Ttml, NulEndsTheDocument) {

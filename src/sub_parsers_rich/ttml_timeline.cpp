@@ -1,0 +1,212 @@
+#include "sub_parsers_rich/ttml_timeline.h"
+
+#include <cstring>
+
+#include "sub_parsers_rich/xml_attr.h"
+#include "sub_util/strings.h"
+#include "sub_util/timestamp.h"
+
+namespace {
+
+constexpr size_t kValueSize = 64;
+constexpr size_t kSpanTagMax = 1023;
+constexpr int kMaxSpanDepth = 16;
+
+int64_t earliest(int64_t a, int64_t b) {
+  if (a == kTtmlOpen) return b;
+  if (b == kTtmlOpen) return a;
+  return a < b ? a : b;
+}
+
+// A begin, end or dur value: a clock time, else an offset time; -1 when
+// absent, unreadable or negative. Default rates are noted, not warned about.
+int64_t model_time(const char *value, const ttml_timing &rates, unsigned char *defaults) {
+  if (!value[0]) return -1;
+  int clock = sub_parse_hms_ms(value, 0);
+  if (clock >= 0) return clock;
+  int64_t offset = ttml_offset_ms_noting(value, &rates, defaults);
+  return offset >= 0 ? offset : -1;
+}
+
+struct timing_values {
+  int64_t begin, end, dur;  // -1 when absent or unusable
+  bool end_unreadable;      // an end or dur is written that cannot be read
+  unsigned char defaults;
+
+  bool timed() const { return begin >= 0 || end >= 0 || dur >= 0; }
+  bool ends_itself() const { return end >= 0 || dur >= 0; }
+};
+
+timing_values read_values(const char *begin, const char *end, const char *dur, const ttml_timing &rates) {
+  timing_values v{};
+  v.begin = model_time(begin, rates, &v.defaults);
+  v.end = model_time(end, rates, &v.defaults);
+  v.dur = model_time(dur, rates, &v.defaults);
+  v.end_unreadable = (end[0] && v.end < 0) || (dur[0] && v.dur < 0);
+  return v;
+}
+
+struct placed {
+  int64_t begin, end, own_end;
+  bool active;
+};
+
+// An element's interval: its begin and end count from `base` (its
+// container's begin, or in a seq container the previous child's end), dur
+// from its own begin, and the container's end cuts it.
+placed place(int64_t base, int64_t container_end, bool container_active, const timing_values &v) {
+  placed p;
+  p.begin = base + (v.begin >= 0 ? v.begin : 0);
+  p.own_end = v.end >= 0 ? base + v.end : kTtmlOpen;
+  if (v.dur >= 0) p.own_end = earliest(p.own_end, p.begin + v.dur);
+  p.end = earliest(p.own_end, container_end);
+  p.active = container_active && (container_end == kTtmlOpen || p.begin < container_end);
+  return p;
+}
+
+void read_begin_end_dur(const char *tag, char (&begin)[kValueSize], char (&end)[kValueSize], char (&dur)[kValueSize]) {
+  static constexpr const char *kNames[] = {"begin", "end", "dur"};
+  char *const values[] = {begin, end, dur};
+  begin[0] = end[0] = dur[0] = '\0';
+  xml_get_attrs(tag, kNames, values, 3, kValueSize);
+}
+
+bool ends_span_name(char c) { return c == '>' || c == '/' || sub_is_blank(static_cast<unsigned char>(c)); }
+
+// What the timed spans of a paragraph cover (spans without times of their
+// own are left out; they show for as long as the paragraph does).
+struct span_cover {
+  bool any = false;
+  int64_t first = 0;
+  int64_t last = -1;
+  bool open = false;
+  unsigned char defaults = 0;
+
+  void add(const placed &s, unsigned char bits) {
+    if (s.end != kTtmlOpen && s.end <= s.begin) return;
+    first = any && first < s.begin ? first : s.begin;
+    if (s.end == kTtmlOpen)
+      open = true;
+    else if (s.end > last)
+      last = s.end;
+    defaults |= bits;
+    any = true;
+  }
+};
+
+span_cover timed_spans(std::string_view content, const placed &paragraph, const ttml_timing &rates) {
+  struct level {
+    int64_t begin, end;
+  };
+  level levels[kMaxSpanDepth];
+  int depth = 0, untracked = 0;
+  span_cover cover;
+  const char *pos = content.data();
+  const char *stop = pos + content.size();
+  while (const char *lt = static_cast<const char *>(memchr(pos, '<', static_cast<size_t>(stop - pos)))) {
+    std::string_view rest(lt, static_cast<size_t>(stop - lt));
+    pos = lt + 1;
+    if (sub_view_istart(rest, "</span")) {
+      if (untracked > 0)
+        untracked--;
+      else if (depth > 0)
+        depth--;
+      continue;
+    }
+    if (rest.size() < 6 || !sub_view_istart(rest, "<span") || !ends_span_name(rest[5])) continue;
+    const char *gt = static_cast<const char *>(memchr(lt, '>', rest.size()));
+    if (!gt) break;
+    char tag[kSpanTagMax + 1];
+    size_t n = static_cast<size_t>(gt - lt) + 1;
+    if (n > kSpanTagMax) n = kSpanTagMax;
+    memcpy(tag, lt, n);
+    tag[n] = '\0';
+    char begin[kValueSize], end[kValueSize], dur[kValueSize];
+    read_begin_end_dur(tag, begin, end, dur);
+    timing_values v = read_values(begin, end, dur, rates);
+    level parent = depth > 0 ? levels[depth - 1] : level{paragraph.begin, paragraph.end};
+    placed span = place(parent.begin, parent.end, true, v);
+    if (v.timed()) cover.add(span, v.defaults);
+    if (gt[-1] != '/') {
+      if (depth < kMaxSpanDepth && untracked == 0)
+        levels[depth++] = {span.begin, span.end};
+      else
+        untracked++;
+    }
+    pos = gt + 1;
+  }
+  return cover;
+}
+
+}  // namespace
+
+ttml_timeline::ttml_timeline() { frames_[0] = frame{0, kTtmlOpen, kTtmlOpen, false, true, false, 0, -1, false, 0}; }
+
+void ttml_timeline::open_container(const char *tag, bool is_div, const ttml_timing &rates) {
+  if (!is_div) {
+    if (body_seen_ || depth_ != 1) return;
+    body_seen_ = true;
+  }
+  if (untracked_ > 0 || depth_ == kMaxFrames) {
+    untracked_++;
+    return;
+  }
+  char begin[kValueSize], end[kValueSize], dur[kValueSize], container[kValueSize] = "";
+  read_begin_end_dur(tag, begin, end, dur);
+  xml_get_attr(tag, "timeContainer", container, kValueSize);
+  timing_values v = read_values(begin, end, dur, rates);
+  const frame &parent = frames_[depth_ - 1];
+  placed p = place(parent.seq ? parent.next_begin : parent.begin, parent.end, parent.active, v);
+  frames_[depth_++] = frame{p.begin,   p.end,
+                            p.own_end, sub_str_ieq(container, "seq") != 0,
+                            p.active,  is_div,
+                            p.begin,   -1,
+                            false,     static_cast<unsigned char>(parent.defaults | v.defaults)};
+}
+
+void ttml_timeline::close_div() {
+  if (untracked_ > 0) {
+    untracked_--;
+    return;
+  }
+  if (depth_ <= 1 || !frames_[depth_ - 1].is_div) return;
+  const frame div = frames_[--depth_];
+  // Without an end of its own a div lasts until its last child ends.
+  int64_t implicit = div.child_open ? kTtmlOpen : div.latest_end >= 0 ? div.latest_end : div.begin;
+  frame &parent = frames_[depth_ - 1];
+  end_child(parent, div.begin, earliest(div.own_end != kTtmlOpen ? div.own_end : implicit, parent.end));
+}
+
+ttml_span ttml_timeline::paragraph(const char *begin, const char *end, const char *dur, bool seq,
+                                   std::string_view content, const ttml_timing &rates) {
+  frame &container = frames_[depth_ - 1];
+  timing_values v = read_values(begin, end, dur, rates);
+  placed p = place(container.seq ? container.next_begin : container.begin, container.end, container.active, v);
+  ttml_span span{p.begin, p.end, p.active, !v.end_unreadable,
+                 static_cast<unsigned char>(container.defaults | v.defaults)};
+  if (!v.ends_itself() && !v.end_unreadable) {
+    // A paragraph with no end of its own lasts as long as its timed spans.
+    span_cover cover = timed_spans(content, p, rates);
+    if (cover.any) {
+      span.begin = cover.first;
+      span.end = cover.open ? kTtmlOpen : cover.last;
+      span.active = p.active && (p.end == kTtmlOpen || cover.first < p.end);
+      span.defaults |= cover.defaults;
+    } else if (seq) {
+      span.end = span.begin;  // text in a seq container lasts no time
+    }
+  }
+  end_child(container, span.begin, span.end);
+  return span;
+}
+
+// An open child keeps a seq container's next child at its own begin.
+void ttml_timeline::end_child(frame &container, int64_t begin, int64_t end) {
+  if (end == kTtmlOpen) {
+    container.child_open = true;
+    container.next_begin = begin;
+    return;
+  }
+  if (end > container.latest_end) container.latest_end = end;
+  container.next_begin = end;
+}
