@@ -48,6 +48,24 @@ std::string make_ttml_frames(size_t bytes) {
               "</div></body></tt>");
 }
 
+// Divs nested far deeper than the timing model follows, paragraphs timed
+// only by their spans or not at all, and comments among them.
+std::string make_ttml_context(size_t bytes) {
+  const std::string nest = std::string("<div begin=\"1ms\" timeContainer=\"seq\">") + "<!-- <p> -->";
+  std::string unit;
+  for (int i = 0; i < 200; i++) unit += nest;
+  for (int i = 0; i < 50; i++)
+    unit += "<p><span begin=\"1ms\"><span><span begin=\"1ms\" dur=\"00:00:01\">x</span></span></span></p><p>open</p>";
+  for (int i = 0; i < 200; i++) unit += "</div>";
+  return fill(bytes, "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body>", unit + "\n", "</body></tt>");
+}
+
+// SubRip text blocks after a cue, each read again as that cue's text, and
+// number lines that may turn out to be the next cue's number.
+std::string make_srt_continued(size_t bytes) {
+  return fill(bytes, "1\n00:00:01,000 --> 00:00:02,000\nA\n", "\nmore - text -> here\n42\n7\nand - more\n", "");
+}
+
 std::string make_ass_commas(size_t bytes) {
   return fill(bytes,
               "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
@@ -72,6 +90,8 @@ SUB_BENCH_INPUT("hostile_terminators", SUB_FORMAT_AUTO, make_terminators);
 SUB_BENCH_INPUT("hostile_bilibili_comments", SUB_FORMAT_BILIBILI, make_bilibili_comments);
 SUB_BENCH_INPUT("hostile_acfun_deep", SUB_FORMAT_ACFUN, make_acfun_deep);
 SUB_BENCH_INPUT("hostile_ttml_frames", SUB_FORMAT_TTML, make_ttml_frames);
+SUB_BENCH_INPUT("hostile_ttml_context", SUB_FORMAT_TTML, make_ttml_context);
+SUB_BENCH_INPUT("hostile_srt_continued", SUB_FORMAT_SRT, make_srt_continued);
 SUB_BENCH_INPUT("hostile_ass_commas", SUB_FORMAT_ASS, make_ass_commas);
 SUB_BENCH_INPUT("hostile_sami_digits", SUB_FORMAT_SAMI, make_sami_digits);
 SUB_BENCH_INPUT("hostile_srt_nul", SUB_FORMAT_SRT, make_srt_nul);
