@@ -11,7 +11,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
-          clang libclang-rt-dev valgrind libyyjson-dev help2man)
+          clang libclang-rt-dev valgrind libyyjson-dev help2man libuchardet-dev)
 if [ "${1:-}" = --peers ]; then
   packages+=(libavformat-dev libavcodec-dev libavutil-dev libass-dev libexpat1-dev
              libsimdjson-dev gnuplot-nox linux-perf)

@@ -1,11 +1,13 @@
-// The parse driver: reset, decode, settle the format, run its parser.
+// The parse driver: reset, decode, settle the format, run its parser. It
+// works on the current state; sub_parse points it at the process-wide one.
+#include "sub_api/parse.h"
+
 #include <cstddef>
 #include <cstdlib>
 
 #include "sub.h"
 #include "sub_api/detect.h"
 #include "sub_api/registry.h"
-#include "sub_util/decode.h"
 #include "sub_util/json.h"
 #include "sub_util/state.h"
 
@@ -19,6 +21,8 @@ constexpr int kFallbackOrder[] = {
 };
 static_assert(sub_names_each_format_once(kFallbackOrder, [](int id) { return id; }),
               "the fallback order names every format of the registry once");
+// Each format runs at most once in a parse, and each run is recorded.
+static_assert(SUB_FORMAT_COUNT <= SUB_MAX_ATTEMPTS);
 
 // A failed request for these formats is read once more as the format that
 // shares their look: frame-numbered lines as SubViewer, XML as danmaku.
@@ -32,20 +36,24 @@ int retry_format(int id) {
 // decoded text is released before the document, which is about as large, is
 // written: the peak of a parse is then the larger of the two, not their sum.
 int succeed(int id) {
-  g_sub.detected_format = id;
-  free(g_sub.text);
-  g_sub.text = nullptr;
-  g_sub.text_len = 0;
+  sub_state &st = sub_cur();
+  st.detected_format = id;
+  free(st.text);
+  st.text = nullptr;
+  st.text_len = 0;
   sub_build_json(sub_format_name(id));
   return SUB_OK;
 }
 
-// Runs the parser of a registered id. A parser that is the text's last
-// reader may read it in place, when it has a way to.
+// Runs the parser of a registered id and records the run. A parser that is
+// the text's last reader may read it in place, when it has a way to.
 int run(int id, bool last_reader) {
   const sub_format_desc *format = sub_format_find(id);
-  if (last_reader && format->parse_in_place) return format->parse_in_place(g_sub.text, g_sub.text_len);
-  return format->parse(g_sub.text, g_sub.text_len);
+  sub_state &st = sub_cur();
+  int rc = last_reader && format->parse_in_place ? format->parse_in_place(st.text, st.text_len)
+                                                 : format->parse(st.text, st.text_len);
+  sub_attempt_record(id, rc);
+  return rc;
 }
 
 // A format the host named or detection chose: its parser, then its retry.
@@ -63,7 +71,7 @@ int parse_as(int id, bool tried[SUB_FORMAT_COUNT]) {
   rc = run(retry, false);
   if (rc == SUB_OK) return succeed(retry);
   // Out of memory carries no message, not even the first parser's.
-  if (rc == SUB_ERR_NOMEM) g_sub.error[0] = '\0';
+  if (rc == SUB_ERR_NOMEM) sub_cur().error[0] = '\0';
   return rc;
 }
 
@@ -71,8 +79,8 @@ int parse_as(int id, bool tried[SUB_FORMAT_COUNT]) {
 // only a try that yields cues counts.
 bool try_fallback(int id) {
   sub_cues_discard();
-  g_sub.error[0] = '\0';
-  return run(id, false) == SUB_OK && g_sub.cue_count > 0;
+  sub_cur().error[0] = '\0';
+  return run(id, false) == SUB_OK && sub_cur().cue_count > 0;
 }
 
 // Automatic mode: the first matching content rule, then the other formats
@@ -104,15 +112,20 @@ int parse_auto(const char *data, size_t len) {
 
 }  // namespace
 
-extern "C" SUB_API int sub_parse(const char *data, size_t len, int format, const char *encoding) noexcept {
+int sub_parse_current(const char *data, size_t len, int format, const char *encoding, sub_encoding_guess_fn guess) {
   sub_state_reset();
   if (!data || len == 0) {
     sub_set_error("empty buffer");
     return SUB_ERR_EMPTY;
   }
-  int rc = sub_decode_to_utf8(data, len, encoding);
+  int rc = sub_decode_to_utf8(data, len, encoding, guess);
   if (rc != SUB_OK) return rc;
   if (format == SUB_FORMAT_AUTO) return parse_auto(data, len);
   if (!sub_format_find(format)) return SUB_ERR_FORMAT;
   return parse_as(format, nullptr);
+}
+
+extern "C" SUB_API int sub_parse(const char *data, size_t len, int format, const char *encoding) noexcept {
+  sub_state_scope scope(&g_sub);
+  return sub_parse_current(data, len, format, encoding, nullptr);
 }

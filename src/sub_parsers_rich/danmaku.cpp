@@ -32,7 +32,7 @@ int32_t sub_danmaku_start_ms(double seconds) { return sub_trunc_i32(seconds * 10
 int sub_danmaku_add(const sub_danmaku &d, const char *text, size_t n) {
   int index = sub_cue_add(d.start_ms, sub_default_end_ms(d.start_ms));
   if (index < 0) return -1;
-  sub_cue &cue = g_sub.cues[index];
+  sub_cue &cue = sub_cur().cues[index];
   cue.is_danmu = 1;
   cue.danmu_mode = d.mode;
   cue.danmu_color = d.color;

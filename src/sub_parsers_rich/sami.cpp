@@ -351,7 +351,7 @@ int sub_parse_sami(const char *text, size_t text_len) {
     tag = next;
   }
   out.finish();
-  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
+  return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_sami = {

@@ -27,9 +27,6 @@
 #include "sub_util/strings.h"
 #include "sub_util/timestamp.h"
 
-unsigned char g_tt_warn_tick = 0;
-unsigned char g_tt_warn_frame = 0;
-
 namespace {
 
 // Failure messages.
@@ -45,10 +42,10 @@ constexpr int64_t kOpenCueMs = 3000;
 constexpr const char *kFrameRateWarning = "ttml: ttp:frameRate missing, defaulting to 25";
 constexpr const char *kTickRateWarning = "ttml: ttp:tickRate missing, defaulting to 10000";
 
-void warn_once(unsigned char *warned, const char *message) {
+void warn_once(bool *warned, const char *message) {
   if (!*warned) {
     sub_warn("%s", message);
-    *warned = 1;
+    *warned = true;
   }
 }
 
@@ -139,8 +136,8 @@ bool read_term(const char **p, bool first, const ttml_timing *t, unsigned char *
 }  // namespace
 
 void ttml_warn_defaults(unsigned char defaults) {
-  if (defaults & kTtmlDefaultFrames) warn_once(&g_tt_warn_frame, kFrameRateWarning);
-  if (defaults & kTtmlDefaultTicks) warn_once(&g_tt_warn_tick, kTickRateWarning);
+  if (defaults & kTtmlDefaultFrames) warn_once(&sub_cur().ttml_warned_frame, kFrameRateWarning);
+  if (defaults & kTtmlDefaultTicks) warn_once(&sub_cur().ttml_warned_tick, kTickRateWarning);
 }
 
 int64_t ttml_offset_ms(const char *s, const ttml_timing *timing) { return ttml_offset_ms_noting(s, timing, nullptr); }
@@ -398,7 +395,7 @@ class ttml_scan {
   void end_open_cue(int64_t next_begin) {
     if (open_cue_ < 0) return;
     int64_t stop = next_begin > open_cue_start_ ? next_begin : open_cue_start_ + kOpenCueMs;
-    g_sub.cues[open_cue_].end_ms = static_cast<int32_t>(stop < SUB_MAX_MS ? stop : SUB_MAX_MS);
+    sub_cur().cues[open_cue_].end_ms = static_cast<int32_t>(stop < SUB_MAX_MS ? stop : SUB_MAX_MS);
     open_cue_ = -1;
   }
 
@@ -419,12 +416,12 @@ class ttml_scan {
 }  // namespace
 
 int sub_parse_ttml(const char *text, size_t) {
-  g_tt_warn_tick = 0;
-  g_tt_warn_frame = 0;
+  sub_cur().ttml_warned_tick = false;
+  sub_cur().ttml_warned_frame = false;
   // Every search of the scan ends at the first NUL, as a C string would.
   ttml_scan scan(text, text + strlen(text));
   scan.run();
-  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
+  return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_ttml = {

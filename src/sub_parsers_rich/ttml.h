@@ -13,11 +13,6 @@ struct ttml_timing {
   double frame_rate_multiplier;
 };
 
-// Set once the default tick rate (respectively frame rate) was used in the
-// current parse and its warning raised; cleared when a TTML parse starts.
-extern unsigned char g_tt_warn_tick;
-extern unsigned char g_tt_warn_frame;
-
 // Reads an offset time ("1.5s", "2m30s", "500ms", "90", "25f", "10000t") in
 // milliseconds, or -1 when the text is no readable offset time. Each term is
 // truncated toward zero on its own. A term that is not finite, or a total

@@ -114,7 +114,7 @@ int sub_parse_ytxml(const char *text, size_t) {
   // Every search ends at the first NUL, as a C string would.
   ytxml_scan scan(text, text + strlen(text));
   scan.run();
-  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
+  return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_ytxml = {

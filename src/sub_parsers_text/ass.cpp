@@ -133,7 +133,7 @@ int sub_parse_ass(const char *text, size_t text_len) {
     if (sub_view_istart(line, "Comment:")) continue;
     read_event(skip_spaces(drop_prefix(line, "Dialogue:")), cols);
   }
-  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
+  return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_ass = {

@@ -151,7 +151,7 @@ int sub_parse_microdvd(const char *text, size_t text_len) {
     int cue = sub_cue_add(frame_ms(span.start, fps), frame_ms(span.end, fps));
     if (!add_text_lines(cue, span.text, line_buf)) return SUB_ERR_NOMEM;
   }
-  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
+  return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_microdvd = {

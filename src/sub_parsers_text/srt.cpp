@@ -24,7 +24,7 @@ constexpr char kNoCues[] = "no SRT cues";
 
 int sub_parse_srt(const char *text, size_t text_len) {
   sub_read_timed_blocks(text, text_len, {nullptr, true});
-  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
+  return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_srt = {

@@ -100,7 +100,7 @@ int sub_parse_subviewer(const char *text, size_t text_len) {
     }
     if (start >= 0 && end > start && joined.size()) add_marked_lines(sub_cue_add(start, end), joined.view());
   }
-  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
+  return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_subviewer = {

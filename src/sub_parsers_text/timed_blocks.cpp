@@ -147,7 +147,7 @@ class timed_block_reader {
 
   // A cue that got no line leaves nothing behind; it is always the last one.
   void close_cue() {
-    if (cue_ >= 0 && g_sub.cues[cue_].lines.count == 0) sub_cue_withdraw_last();
+    if (cue_ >= 0 && sub_cur().cues[cue_].lines.count == 0) sub_cue_withdraw_last();
     cue_ = -1;
   }
 

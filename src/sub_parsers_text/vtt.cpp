@@ -45,7 +45,7 @@ bool is_keyword_line(std::string_view line) {
 
 int sub_parse_vtt(const char *text, size_t text_len) {
   sub_read_timed_blocks(text, text_len, {is_keyword_line, false});
-  return sub_parser_done(g_sub.cue_count > 0, kNoCues);
+  return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }
 
 extern const sub_format_desc sub_format_vtt = {

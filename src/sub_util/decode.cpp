@@ -87,9 +87,10 @@ char *shrink_to_fit(char *buf, size_t used, size_t cap) {
 }
 
 bool store_text(char *text, size_t len) {
-  free(g_sub.text);
-  g_sub.text = text;
-  g_sub.text_len = len;
+  sub_state &st = sub_cur();
+  free(st.text);
+  st.text = text;
+  st.text_len = len;
   return true;
 }
 
@@ -104,21 +105,42 @@ int store_copy(const char *data, size_t len) {
   return SUB_OK;
 }
 
+void warn_replaced(size_t replaced, const char *from) {
+  if (replaced)
+    sub_warn("encoding: replaced %zu invalid %s in %s with U+FFFD", replaced, replaced == 1 ? "sequence" : "sequences",
+             from);
+}
+
 // Converts and stores the text; a named conversion reports the replaced
 // sequences in one warning.
-int convert_and_store(const char *from, const char *data, size_t len, bool set_error) {
+int convert_and_store(const char *from, const char *data, size_t len) {
   char *out;
   size_t out_len, replaced = 0;
   int rc = iconv_convert(from, data, len, &out, &out_len, SUB_ICONV_REPLACE, &replaced);
   if (rc == SUB_ICONV_NOMEM) return SUB_ERR_NOMEM;
   if (rc != 0) {
-    if (set_error) sub_set_error("iconv failed for encoding %s", from);
+    sub_set_error("iconv failed for encoding %s", from);
     return SUB_ERR_ENCODING;
   }
   store_text(out, out_len);
-  if (replaced)
-    sub_warn("encoding: replaced %zu invalid %s in %s with U+FFFD", replaced, replaced == 1 ? "sequence" : "sequences",
-             from);
+  warn_replaced(replaced, from);
+  return SUB_OK;
+}
+
+// Converts and stores the text from the encoding the guesser names. -1 when
+// it names none, names UTF-8 or ASCII (the text is then left to the rules
+// without a guess), or names one iconv does not know.
+int decode_guessed(const char *data, size_t len, sub_encoding_guess_fn guess) {
+  char name[64];
+  if (!guess(data, len, name, sizeof name) || sub_str_ieq(name, "UTF-8") || sub_str_ieq(name, "ASCII")) return -1;
+  char *out;
+  size_t out_len, replaced = 0;
+  int rc = iconv_convert(name, data, len, &out, &out_len, SUB_ICONV_REPLACE, &replaced);
+  if (rc == SUB_ICONV_NOMEM) return SUB_ERR_NOMEM;
+  if (rc != 0) return -1;
+  store_text(out, out_len);
+  sub_warn("encoding: guessed %s (invalid UTF-8)", name);
+  warn_replaced(replaced, name);
   return SUB_OK;
 }
 
@@ -302,17 +324,22 @@ size_t sub_utf8_count_invalid(const unsigned char *p, size_t len, size_t limit) 
   return invalid;
 }
 
-int sub_decode_to_utf8(const char *data, size_t len, const char *encoding) {
+int sub_decode_to_utf8(const char *data, size_t len, const char *encoding, sub_encoding_guess_fn guess) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(data);
   const char *from = (encoding && *encoding) ? converter_name(encoding) : nullptr;
 
   // A byte-order mark wins over any name.
   if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return store_copy(data + 3, len - 3);
-  if (len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return convert_and_store("UTF-16BE", data + 2, len - 2, true);
-  if (len >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return convert_and_store("UTF-16LE", data + 2, len - 2, true);
+  if (len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return convert_and_store("UTF-16BE", data + 2, len - 2);
+  if (len >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return convert_and_store("UTF-16LE", data + 2, len - 2);
 
-  if (from && !sub_str_ieq(from, "UTF-8")) return convert_and_store(from, data, len, true);
+  if (from && !sub_str_ieq(from, "UTF-8")) return convert_and_store(from, data, len);
 
-  if (sub_utf8_count_invalid(bytes, len, kInvalidUtf8Limit) <= kInvalidUtf8Limit) return store_copy(data, len);
+  size_t invalid = sub_utf8_count_invalid(bytes, len, kInvalidUtf8Limit);
+  if (!from && guess && invalid > 0) {
+    int rc = decode_guessed(data, len, guess);
+    if (rc >= 0) return rc;
+  }
+  if (invalid <= kInvalidUtf8Limit) return store_copy(data, len);
   return decode_legacy(data, len);
 }

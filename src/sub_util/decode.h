@@ -27,7 +27,16 @@ int iconv_convert(const char *from, const char *in, size_t len, char **out, size
 // the end counts once. Counting stops once `limit` is exceeded.
 size_t sub_utf8_count_invalid(const unsigned char *p, size_t len, size_t limit);
 
-// Decodes the host's bytes (len > 0) into g_sub.text / g_sub.text_len.
-// Returns SUB_OK, SUB_ERR_ENCODING (with "iconv failed for encoding %s") or
-// SUB_ERR_NOMEM, and may add one "encoding:" warning.
-int sub_decode_to_utf8(const char *data, size_t len, const char *encoding);
+// Guesses the encoding of bytes that are not UTF-8: writes a NUL-terminated
+// name for iconv into name (size bytes) and returns true, or returns false
+// when it cannot tell.
+using sub_encoding_guess_fn = bool (*)(const char *data, size_t len, char *name, size_t size);
+
+// Decodes the host's bytes (len > 0) into the current state's text and
+// text_len. Returns SUB_OK, SUB_ERR_ENCODING (with "iconv failed for encoding
+// %s") or SUB_ERR_NOMEM, and may add "encoding:" warnings. With a guesser,
+// bytes with no byte-order mark, no encoding name and invalid UTF-8 are
+// converted from the encoding it guesses, with a warning that names it; a
+// guess of UTF-8 or ASCII, no guess, or a name iconv does not know leaves
+// them to the decoding without a guess.
+int sub_decode_to_utf8(const char *data, size_t len, const char *encoding, sub_encoding_guess_fn guess = nullptr);

@@ -67,6 +67,7 @@ class output_text {
   void put_int(Int v) {
     len_ = static_cast<size_t>(std::to_chars(data_ + len_, data_ + cap_, v).ptr - data_);
   }
+  size_t size() const { return len_; }
   char *release() {
     data_[len_] = '\0';
     char *p = data_;
@@ -230,25 +231,28 @@ bool append_cue(output_text &out, real_writer &reals, const sub_cue &cue) {
 // More than the document needs when few lines need escapes (the arena holds
 // every line and more), so that the text is allocated once: growing a buffer
 // of many megabytes means copying it. Pages never written cost nothing.
-size_t estimated_size() {
+size_t estimated_size(const sub_state &st) {
   constexpr size_t kCue = sizeof(R"({"start":-2147483648,"end":-2147483648,"lines":[]},)");
   constexpr size_t kDanmaku = sizeof(R"(,"danmu":true,"mode":-2147483648,"color":4294967295,"fontsize":)") + 24;
-  return 64 + g_sub.arena.total + static_cast<size_t>(g_sub.cue_count) * (kCue + kDanmaku);
+  return 64 + st.arena.total + static_cast<size_t>(st.cue_count) * (kCue + kDanmaku);
 }
 
 }  // namespace
 
 int sub_build_json(const char *format_name) {
-  free(g_sub.result_json);
-  g_sub.result_json = nullptr;
+  sub_state &st = sub_cur();
+  free(st.result_json);
+  st.result_json = nullptr;
+  st.result_json_len = 0;
 
   output_text out;
   real_writer reals;
-  bool ok = out.reserve(estimated_size()) && out.append("{\"format\":") && out.append("\"", 1) &&
+  bool ok = out.reserve(estimated_size(st)) && out.append("{\"format\":") && out.append("\"", 1) &&
             out.append(format_name, strlen(format_name)) && out.append("\",\"cues\":[");
-  for (int i = 0; ok && i < g_sub.cue_count; i++)
-    ok = (i == 0 || out.append(",", 1)) && append_cue(out, reals, g_sub.cues[i]);
+  for (int i = 0; ok && i < st.cue_count; i++)
+    ok = (i == 0 || out.append(",", 1)) && append_cue(out, reals, st.cues[i]);
   if (!ok || !out.append("]}")) return -1;
-  g_sub.result_json = out.release();
+  st.result_json_len = out.size();
+  st.result_json = out.release();
   return 0;
 }

@@ -8,11 +8,8 @@
 #include "sub.h"
 #include "sub_util/memory.h"
 
-sub_state g_sub = [] {
-  sub_state s{};
-  s.detected_format = -1;
-  return s;
-}();
+constinit sub_state g_sub = sub_state_empty();
+constinit thread_local sub_state *t_sub_current = &g_sub;
 
 struct sub_arena_chunk {
   sub_arena_chunk *next;
@@ -66,19 +63,21 @@ void format_into(char *buf, size_t size, const char *fmt, va_list ap) {
   if (vsnprintf(buf, size, fmt, ap) < 0) buf[0] = '\0';
 }
 
-bool valid_cue(int index) { return index >= 0 && index < g_sub.cue_count; }
+bool valid_cue(const sub_state &st, int index) { return index >= 0 && index < st.cue_count; }
 
 }  // namespace
 
 void sub_set_error(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  format_into(g_sub.error, sizeof g_sub.error, fmt, ap);
+  sub_state &st = sub_cur();
+  format_into(st.error, sizeof st.error, fmt, ap);
   va_end(ap);
 }
 
 void sub_warn(const char *fmt, ...) {
-  if (g_sub.warning_count >= SUB_MAX_WARNINGS) return;
+  sub_state &st = sub_cur();
+  if (st.warning_count >= SUB_MAX_WARNINGS) return;
   char buf[SUB_WARNING_SIZE];
   va_list ap;
   va_start(ap, fmt);
@@ -87,7 +86,7 @@ void sub_warn(const char *fmt, ...) {
   size_t n = strlen(buf);
   char *copy = static_cast<char *>(malloc(n + 1));
   if (copy) memcpy(copy, buf, n + 1);
-  g_sub.warnings[g_sub.warning_count++] = copy;
+  st.warnings[st.warning_count++] = copy;
 }
 
 int sub_parser_failed(const char *message) {
@@ -100,17 +99,17 @@ int sub_parser_done(bool found, const char *no_cues_message) {
 }
 
 int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
+  sub_arena *arena = &sub_cur().arena;
   if (list->count >= list->cap) {
     // Most cues have one line: the first array has one slot, then doubles.
     int32_t cap = list->cap ? list->cap * 2 : 1;
-    auto *items =
-        static_cast<char **>(arena_alloc(&g_sub.arena, sizeof(char *) * static_cast<size_t>(cap), alignof(char *)));
+    auto *items = static_cast<char **>(arena_alloc(arena, sizeof(char *) * static_cast<size_t>(cap), alignof(char *)));
     if (!items) return -1;
     if (list->count) memcpy(items, list->items, sizeof(char *) * static_cast<size_t>(list->count));
     list->items = items;
     list->cap = cap;
   }
-  auto *stored = static_cast<char *>(arena_alloc(&g_sub.arena, sizeof n + n + 1, 1));
+  auto *stored = static_cast<char *>(arena_alloc(arena, sizeof n + n + 1, 1));
   if (!stored) return -1;
   memcpy(stored, &n, sizeof n);
   char *copy = stored + sizeof n;
@@ -130,58 +129,77 @@ void sub_strlist_free(sub_strlist *list) {
 }
 
 int sub_cue_add(int32_t start_ms, int32_t end_ms) {
-  if (g_sub.cue_count >= g_sub.cue_cap) {
-    if (g_sub.cue_cap > INT32_MAX / 2) {
+  sub_state &st = sub_cur();
+  if (st.cue_count >= st.cue_cap) {
+    if (st.cue_cap > INT32_MAX / 2) {
       sub_set_error("oom");
       return -1;
     }
-    int32_t cap = g_sub.cue_cap ? g_sub.cue_cap * 2 : 16;
-    auto *cues = static_cast<sub_cue *>(realloc(g_sub.cues, sizeof(sub_cue) * static_cast<size_t>(cap)));
+    int32_t cap = st.cue_cap ? st.cue_cap * 2 : 16;
+    auto *cues = static_cast<sub_cue *>(realloc(st.cues, sizeof(sub_cue) * static_cast<size_t>(cap)));
     if (!cues) {
       sub_set_error("oom");
       return -1;
     }
-    g_sub.cues = cues;
-    g_sub.cue_cap = cap;
+    st.cues = cues;
+    st.cue_cap = cap;
     sub_advise_large_block(cues, sizeof(sub_cue) * static_cast<size_t>(cap));
   }
-  sub_cue *cue = &g_sub.cues[g_sub.cue_count];
+  sub_cue *cue = &st.cues[st.cue_count];
   *cue = sub_cue{};
   cue->start_ms = start_ms;
   cue->end_ms = end_ms;
   cue->danmu_fontsize = SUB_DEFAULT_FONTSIZE;
-  return g_sub.cue_count++;
+  return st.cue_count++;
 }
 
 int sub_cue_add_line(int index, const char *text) {
-  if (!valid_cue(index)) return -1;
-  return sub_strlist_push(&g_sub.cues[index].lines, text);
+  sub_state &st = sub_cur();
+  if (!valid_cue(st, index)) return -1;
+  return sub_strlist_push(&st.cues[index].lines, text);
 }
 
 int sub_cue_add_line_n(int index, const char *text, size_t n) {
-  if (!valid_cue(index)) return -1;
-  return sub_strlist_push_n(&g_sub.cues[index].lines, text, n);
+  sub_state &st = sub_cur();
+  if (!valid_cue(st, index)) return -1;
+  return sub_strlist_push_n(&st.cues[index].lines, text, n);
 }
 
 void sub_cue_withdraw_last() {
-  if (g_sub.cue_count <= 0) return;
-  sub_strlist_free(&g_sub.cues[g_sub.cue_count - 1].lines);
-  g_sub.cue_count--;
+  sub_state &st = sub_cur();
+  if (st.cue_count <= 0) return;
+  sub_strlist_free(&st.cues[st.cue_count - 1].lines);
+  st.cue_count--;
 }
 
 void sub_cues_discard() {
-  free(g_sub.cues);
-  g_sub.cues = nullptr;
-  g_sub.cue_count = 0;
-  g_sub.cue_cap = 0;
-  arena_release(&g_sub.arena);
+  sub_state &st = sub_cur();
+  free(st.cues);
+  st.cues = nullptr;
+  st.cue_count = 0;
+  st.cue_cap = 0;
+  arena_release(&st.arena);
 }
 
-void sub_state_reset() {
-  sub_cues_discard();
-  for (int i = 0; i < g_sub.warning_count; i++) free(g_sub.warnings[i]);
-  free(g_sub.result_json);
-  free(g_sub.text);
-  g_sub = sub_state{};
-  g_sub.detected_format = -1;
+void sub_attempt_record(int format, int status) {
+  sub_state &st = sub_cur();
+  if (st.attempt_count >= SUB_MAX_ATTEMPTS) return;
+  sub_attempt &a = st.attempts[st.attempt_count++];
+  a.format = format;
+  a.status = status;
+  const char *message = status == SUB_ERR_NO_CUES ? st.error : "";
+  size_t n = strnlen(message, sizeof a.message - 1);
+  memcpy(a.message, message, n);
+  a.message[n] = '\0';
 }
+
+void sub_state_release(sub_state &state) {
+  free(state.cues);
+  arena_release(&state.arena);
+  for (int i = 0; i < state.warning_count; i++) free(state.warnings[i]);
+  free(state.result_json);
+  free(state.text);
+  state = sub_state_empty();
+}
+
+void sub_state_reset() { sub_state_release(sub_cur()); }

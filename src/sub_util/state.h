@@ -1,4 +1,10 @@
-// The one process-wide parse state and the cue store every parser writes to.
+// The parse state and the cue store every parser writes to.
+//
+// A parse works on the current state of its thread: the process-wide g_sub,
+// which libsub.so's functions read, unless a caller has pointed the thread
+// at another state (a document's own, see sub_state_scope) for a while. So
+// any number of threads may parse at once, each into its own state, while
+// the parsers never name a state.
 //
 // Cue texts and the item arrays of cue line lists live in one arena owned by
 // the state: a parse adds hundreds of thousands of short lines, and one bump
@@ -12,6 +18,10 @@
 constexpr int SUB_ERROR_SIZE = 512;
 constexpr int SUB_MAX_WARNINGS = 64;
 constexpr int SUB_WARNING_SIZE = 256;
+// Every parser run of a parse is recorded: a format is run at most once, so
+// this many records always suffice.
+constexpr int SUB_MAX_ATTEMPTS = 16;
+constexpr int SUB_ATTEMPT_MESSAGE_SIZE = 128;
 // The decoded text is followed by at least this many zero bytes, its
 // terminator included, so that a reader may parse it in place.
 constexpr size_t SUB_TEXT_PADDING = 16;
@@ -69,6 +79,14 @@ struct sub_cue {
   float danmu_fontsize;  // SUB_DEFAULT_FONTSIZE when created
 };
 
+// One parser run: the format, the code the parser returned, and the failure
+// message it set ("" unless the code is SUB_ERR_NO_CUES), cut at 127 bytes.
+struct sub_attempt {
+  int32_t format;
+  int32_t status;
+  char message[SUB_ATTEMPT_MESSAGE_SIZE];
+};
+
 struct sub_state {
   sub_cue *cues;
   int32_t cue_count;
@@ -78,14 +96,46 @@ struct sub_state {
   char *warnings[SUB_MAX_WARNINGS];  // owned; an entry is null when its copy failed
   int32_t warning_count;
   char *result_json;  // owned, malloc'd
-  char *text;         // the input decoded to UTF-8, NUL-terminated, owned
+  size_t result_json_len;
+  char *text;  // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
   sub_arena arena;  // cue lines
+  sub_attempt attempts[SUB_MAX_ATTEMPTS];
+  int32_t attempt_count;
+  // Set once a TTML parse has used the default tick (frame) rate and warned
+  // about it, so that it warns once.
+  bool ttml_warned_tick;
+  bool ttml_warned_frame;
 };
 
+// The process-wide state of libsub.so's interface.
 extern sub_state g_sub;
 
-// Formats a message into g_sub.error, cut at 511 bytes.
+// The state this thread works on: &g_sub unless a sub_state_scope says
+// otherwise.
+extern constinit thread_local sub_state *t_sub_current;
+inline sub_state &sub_cur() { return *t_sub_current; }
+
+// Points this thread at another state for the scope's lifetime.
+class sub_state_scope {
+ public:
+  explicit sub_state_scope(sub_state *state) : saved_(t_sub_current) { t_sub_current = state; }
+  ~sub_state_scope() { t_sub_current = saved_; }
+  sub_state_scope(const sub_state_scope &) = delete;
+  sub_state_scope &operator=(const sub_state_scope &) = delete;
+
+ private:
+  sub_state *saved_;
+};
+
+// The empty state: no cues, no text, detected format -1.
+constexpr sub_state sub_state_empty() {
+  sub_state s{};
+  s.detected_format = -1;
+  return s;
+}
+
+// Formats a message into the current state's error, cut at 511 bytes.
 void sub_set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends a warning (at most 255 bytes) unless 64 are stored already.
@@ -123,5 +173,10 @@ void sub_cue_withdraw_last();
 // Drops every cue and their lines, before another parser reads the same text.
 void sub_cues_discard();
 
-// Releases everything the state owns and returns it to the empty state.
+// Records a parser run in the current state (see sub_attempt).
+void sub_attempt_record(int format, int status);
+
+// Releases everything a state owns and returns it to the empty state.
+void sub_state_release(sub_state &state);
+// The same for the current state.
 void sub_state_reset();

@@ -66,14 +66,12 @@ INSTANTIATE_TEST_SUITE_P(Ttml, OffsetTest, ::testing::ValuesIn(kCases), subtest:
 
 TEST(TtmlOffset, DefaultRateWarnsOnceWhileFlagIsSet) {
   sub_state_reset();
-  g_tt_warn_tick = 0;
-  g_tt_warn_frame = 0;
   EXPECT_EQ(ttml_offset_ms("20000t", &kNoRates), 2000);
   EXPECT_EQ(ttml_offset_ms("20000t", &kNoRates), 2000);
-  EXPECT_EQ(g_tt_warn_tick, 1);
-  EXPECT_EQ(g_tt_warn_frame, 0);
+  EXPECT_TRUE(g_sub.ttml_warned_tick);
+  EXPECT_FALSE(g_sub.ttml_warned_frame);
   EXPECT_EQ(ttml_offset_ms("50f", &kNoRates), 2000);
-  EXPECT_EQ(g_tt_warn_frame, 1);
+  EXPECT_TRUE(g_sub.ttml_warned_frame);
   ASSERT_EQ(g_sub.warning_count, 2);
   EXPECT_STREQ(g_sub.warnings[0], "ttml: ttp:tickRate missing, defaulting to 10000");
   EXPECT_STREQ(g_sub.warnings[1], "ttml: ttp:frameRate missing, defaulting to 25");
@@ -82,12 +80,10 @@ TEST(TtmlOffset, DefaultRateWarnsOnceWhileFlagIsSet) {
 
 TEST(TtmlOffset, RatesGivenRaiseNoWarning) {
   sub_state_reset();
-  g_tt_warn_tick = 0;
-  g_tt_warn_frame = 0;
   EXPECT_EQ(ttml_offset_ms("1f", &kZeroRates), -1);
   EXPECT_EQ(ttml_offset_ms("60t", &kNtsc), 1000);
   EXPECT_EQ(g_sub.warning_count, 0);
-  EXPECT_EQ(g_tt_warn_tick + g_tt_warn_frame, 0);
+  EXPECT_FALSE(g_sub.ttml_warned_tick || g_sub.ttml_warned_frame);
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+// The parse driver, shared by both interfaces.
+#pragma once
+
+#include <cstddef>
+
+#include "sub_util/decode.h"
+
+// What sub_parse does, into the current state (sub_util/state.h) rather than
+// the process-wide one; with a guesser, text that is not UTF-8 and has no
+// byte-order mark and no named encoding is decoded as it guesses.
+int sub_parse_current(const char *data, size_t len, int format, const char *encoding, sub_encoding_guess_fn guess);
