@@ -13,6 +13,7 @@ if [ -x scripts/ci-robustness.sh ]; then
   bash scripts/ci-robustness.sh
 fi
 bash scripts/ci-portable.sh
+bash scripts/ci-threads.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"

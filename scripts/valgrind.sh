@@ -21,7 +21,8 @@ fi
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 status=0
-for t in tests/unit_tests tests/api_tests tests/hostile/hostile_tests tests/alloc/alloc_tests; do
+for t in tests/unit_tests tests/api_tests tests/hostile/hostile_tests tests/alloc/alloc_tests tests/doc/doc_tests \
+    tests/doc/doc_thread_test; do
   bin="$build/$t"
   [ -x "$bin" ] || { echo "valgrind.sh: $bin missing" >&2; status=1; continue; }
   log="$build/valgrind-$(basename "$t").log"

@@ -1,0 +1,100 @@
+// Sixteen threads parse mixed formats at once, each into documents of its
+// own, while all of them read a few documents they share. Every result must
+// equal the one the same input gave when parsed alone. scripts/ci-threads.sh
+// runs this under ThreadSanitizer, which reports any data race.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "doc_support.h"
+#include "format_samples.h"
+
+namespace {
+
+constexpr int kThreads = 16;
+constexpr int kRounds = 200;
+
+struct job {
+  std::string data;
+  int format;
+  const char *encoding;
+  unsigned flags;
+  doctest::result expected;
+};
+
+std::vector<job> make_jobs() {
+  std::vector<job> jobs;
+  auto add = [&](const std::string &data, int format, const char *encoding = nullptr, unsigned flags = 0) {
+    jobs.push_back({data, format, encoding, flags, doctest::parse_doc(data, format, encoding, flags)});
+  };
+  for (const samples::named_sample &s : samples::kByFormat) {
+    add(*s.text, SUB_FORMAT_AUTO);
+    add(*s.text, SUB_FORMAT_SRT);  // mostly failures, each with its message
+  }
+  // TTML time units without their rates warn once per parse.
+  add("<tt><body><div><p begin=\"25f\" end=\"50f\">f</p><p begin=\"10000t\" end=\"30000t\">t</p></div></body></tt>",
+      SUB_FORMAT_TTML);
+  add(samples::kSrtCp1252, SUB_FORMAT_AUTO);
+  add(samples::kSrtCp1252, SUB_FORMAT_AUTO, nullptr, SUB_DOC_GUESS_ENCODING);
+  add(samples::kSrtCp1252, SUB_FORMAT_SRT, "cp1251");
+  add(samples::kSubviewer, SUB_FORMAT_MICRODVD);
+  add("nothing here", SUB_FORMAT_AUTO);
+  return jobs;
+}
+
+// glibc's iconv loads each converter as a shared object on first use and
+// unloads it some time after its last user closes it; the loader's own
+// locking is invisible to the sanitizer, which then reports the load and the
+// unload as racing. Holding one converter of each kind open for the whole
+// test keeps them loaded, so the test sees only the library's own memory.
+class converters_held {
+ public:
+  converters_held() {
+    for (const char *from :
+         {"CP1252", "WINDOWS-1252", "ISO-8859-1", "CP1251", "WINDOWS-1251", "UTF-16LE", "UTF-16BE"}) {
+      iconv_t cd = iconv_open("UTF-8", from);
+      if (cd != reinterpret_cast<iconv_t>(-1)) held_.push_back(cd);
+    }
+  }
+  ~converters_held() {
+    for (iconv_t cd : held_) iconv_close(cd);
+  }
+
+ private:
+  std::vector<iconv_t> held_;
+};
+
+TEST(DocThreads, SixteenThreadsParseAndReadAtOnce) {
+  converters_held converters;
+  const std::vector<job> jobs = make_jobs();
+  std::vector<sub_doc *> shared;
+  for (size_t i = 0; i < jobs.size(); i += 3)
+    shared.push_back(
+        sub_doc_parse(jobs[i].data.data(), jobs[i].data.size(), jobs[i].format, jobs[i].encoding, jobs[i].flags));
+
+  std::atomic<int> wrong_parses{0}, wrong_reads{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; round++) {
+        const job &j = jobs[(static_cast<size_t>(t) * 7 + static_cast<size_t>(round)) % jobs.size()];
+        sub_doc *doc = sub_doc_parse(j.data.data(), j.data.size(), j.format, j.encoding, j.flags);
+        if (!(doctest::read_doc(doc) == j.expected)) wrong_parses++;
+        sub_doc_free(doc);
+        size_t k = static_cast<size_t>(round) % shared.size();
+        if (!(doctest::read_doc(shared[k]) == jobs[k * 3].expected)) wrong_reads++;
+        if (sub_doc_detect_format(j.data.data(), j.data.size(), "a.srt") < -1) wrong_reads++;
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  for (sub_doc *doc : shared) sub_doc_free(doc);
+  EXPECT_EQ(wrong_parses.load(), 0);
+  EXPECT_EQ(wrong_reads.load(), 0);
+}
+
+}  // namespace
