@@ -5,9 +5,12 @@
 #include <sub.h>
 #include <sub_doc.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace doctest {
 
@@ -87,6 +90,20 @@ inline result parse_doc(const std::string &data, int format, const char *encodin
 
 inline result parse_libsub(const std::string &data, int format, const char *encoding) {
   return read_libsub(sub_parse(data.data(), data.size(), format, encoding));
+}
+
+struct input {
+  std::string name;
+  std::string data;
+};
+
+// Every file below dir (none when it does not exist).
+inline std::vector<input> files_below(const std::filesystem::path &dir) {
+  std::vector<input> out;
+  if (!std::filesystem::is_directory(dir)) return out;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) out.push_back({entry.path().string(), subtest::read_file(entry.path().string())});
+  return out;
 }
 
 }  // namespace doctest

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <string>
+#include <vector>
 
 #include "doc_support.h"
 #include "format_samples.h"
@@ -109,5 +110,29 @@ TEST_P(GuessUntouched, SameAsWithoutTheFlag) {
 
 INSTANTIATE_TEST_SUITE_P(Document, GuessUntouched, ::testing::ValuesIn(kUntouched),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The build says whether it found uchardet; the library agrees.
+TEST(GuessBuild, CanGuessAsConfigured) { EXPECT_EQ(sub_doc_can_guess_encoding(), SUB_BUILT_WITH_UCHARDET); }
+
+// Over the real files, the flag changes a result only where it guessed, and
+// says so first; built without uchardet it changes nothing.
+TEST(GuessCorpus, ChangesOnlyWhereItGuessedAndSaysSo) {
+  const std::vector<doctest::input> inputs = doctest::files_below(SUB_CORPUS);
+  if (inputs.empty()) GTEST_SKIP() << "no corpus at " << SUB_CORPUS;
+  int changed = 0;
+  for (const doctest::input &in : inputs) {
+    const doctest::result plain = doctest::parse_doc(in.data, SUB_FORMAT_AUTO, nullptr);
+    const doctest::result guessed = doctest::parse_doc(in.data, SUB_FORMAT_AUTO, nullptr, SUB_DOC_GUESS_ENCODING);
+    for (const std::string &w : plain.warnings) EXPECT_EQ(w.find("guessed"), std::string::npos) << in.name;
+    if (guessed == plain) continue;
+    changed++;
+    ASSERT_FALSE(guessed.warnings.empty()) << in.name;
+    EXPECT_EQ(guessed.warnings[0].rfind("encoding: guessed ", 0), 0u) << in.name << ": " << guessed.warnings[0];
+  }
+  if (sub_doc_can_guess_encoding())
+    EXPECT_GT(changed, 0);
+  else
+    EXPECT_EQ(changed, 0);
+}
 
 }  // namespace
