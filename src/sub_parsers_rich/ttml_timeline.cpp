@@ -18,12 +18,38 @@ int64_t earliest(int64_t a, int64_t b) {
   return a < b ? a : b;
 }
 
+bool skip_digits(const char **p) {
+  const char *start = *p;
+  while (sub_is_digit(static_cast<unsigned char>(**p))) ++*p;
+  return *p != start;
+}
+
+// The frames field of a clock time written hh:mm:ss:ff, as the TTML timing
+// model counts it (a sub-frame part after it is left out); 0 for any other
+// spelling.
+int64_t frames_field_ms(const char *value, const ttml_timing &rates, unsigned char *defaults) {
+  const char *p = value;
+  for (int field = 0; field < 3; field++)
+    if (!skip_digits(&p) || *p++ != ':') return 0;
+  const char *frames = p;
+  if (!skip_digits(&p) || (*p && *p != '.')) return 0;
+  size_t n = static_cast<size_t>(p - frames);
+  // No frames need no frame rate (nor its default's warning).
+  if (strspn(frames, "0") >= n || n + 2 > kValueSize) return 0;
+  char term[kValueSize];
+  memcpy(term, frames, n);
+  term[n] = 'f';
+  term[n + 1] = '\0';
+  int64_t ms = ttml_offset_ms_noting(term, &rates, defaults);
+  return ms > 0 ? ms : 0;
+}
+
 // A begin, end or dur value: a clock time, else an offset time; -1 when
 // absent, unreadable or negative. Default rates are noted, not warned about.
 int64_t model_time(const char *value, const ttml_timing &rates, unsigned char *defaults) {
   if (!value[0]) return -1;
   int clock = sub_parse_hms_ms(value, 0);
-  if (clock >= 0) return clock;
+  if (clock >= 0) return clock + frames_field_ms(value, rates, defaults);
   int64_t offset = ttml_offset_ms_noting(value, &rates, defaults);
   return offset >= 0 ? offset : -1;
 }

@@ -153,6 +153,19 @@ const ttml_case kCases[] = {
      "<div end=\"100t\"><p begin=\"1s\" end=\"2s\">a</p></div>",
      {{1000, 2000, {"a"}}}},
     {"used_context_warns", "<div end=\"20000t\"><p>b</p></div>", {{0, 2000, {"b"}}}, {kTickWarning}},
+    // A clock time's frames field counts where the context times a
+    // paragraph; a sub-frame part does not.
+    {"context_counts_frames",
+     "<p begin=\"00:00:02:15\" end=\"00:00:04:00\">kept</p><p begin=\"00:00:05:10\" dur=\"00:00:02:10\">a</p>"
+     "<div begin=\"00:00:10:03\"><p dur=\"00:00:01:00.50\">b</p></div>",
+     {{2000, 4000, {"kept"}}, {5333, 7666, {"a"}}, {10100, 11100, {"b"}}},
+     {},
+     " ttp:frameRate=\"30\""},
+    {"context_frames_default_rate",
+     "<p begin=\"1s\" dur=\"00:00:01:05\">a</p>",
+     {{1000, 2200, {"a"}}},
+     {kFrameWarning}},
+    {"context_zero_frames_need_no_rate", "<p begin=\"1s\" dur=\"00:00:01:00\">a</p>", {{1000, 2000, {"a"}}}},
     {"prefixed_elements_unknown", "<tt:p begin=\"1s\" end=\"2s\">a</tt:p>", {}},
 };
 
