@@ -1,0 +1,202 @@
+package org.libsub;
+
+import static java.nio.charset.StandardCharsets.UTF_8;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.concurrent.Callable;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+class SubtitlesTest {
+  static final String SRT = "1\n00:00:01,000 --> 00:00:03,500\nHello\nworld\n\n2\n00:00:04,000 --> 00:00:05,000\nBye\n";
+  static final String VTT = "WEBVTT\n\n00:01.000 --> 00:02.000\nHi there\n";
+  static final String LRC = "[00:12.50]First line\n[00:15.00]Second line\n";
+  static final String BILIBILI =
+      "<?xml version=\"1.0\"?><i><d p=\"2.5,5,36,16711680,0,0,0,0\">top red</d></i>";
+  static final String ASS = "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+      + "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+      + "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,One\\NTwo\n";
+
+  static byte[] utf8(String text) {
+    return text.getBytes(UTF_8);
+  }
+
+  static Stream<Arguments> formats() {
+    return Stream.of(
+        Arguments.of(SRT, "srt", 1000, 3500, Arrays.asList("Hello", "world")),
+        Arguments.of(VTT, "vtt", 1000, 2000, Arrays.asList("Hi there")),
+        Arguments.of(LRC, "lrc", 12500, 15000, Arrays.asList("First line")),
+        Arguments.of(ASS, "ass", 1000, 2500, Arrays.asList("One", "Two")),
+        Arguments.of(BILIBILI, "bilibili", 2500, -1, Arrays.asList("top red")));
+  }
+
+  @ParameterizedTest
+  @MethodSource("formats")
+  void parsesTheFirstCueOfEachFormat(String text, String format, int start, int end, List<String> lines)
+      throws SubtitleException {
+    Document doc = Subtitles.parse(utf8(text));
+    assertEquals(format, doc.format());
+    Cue cue = doc.cues().get(0);
+    assertEquals(start, cue.startMs(), format);
+    if (end >= 0) assertEquals(end, cue.endMs(), format);
+    assertEquals(lines, cue.lines(), format);
+  }
+
+  @Test
+  void documentMatchesItsJson() throws SubtitleException {
+    Document doc = Subtitles.parse(utf8(SRT));
+    assertEquals(2, doc.cues().size());
+    assertEquals(new Cue(4000, 5000, Arrays.asList("Bye"), null), doc.cues().get(1));
+    assertEquals("{\"format\":\"srt\",\"cues\":[{\"start\":1000,\"end\":3500,\"lines\":[\"Hello\",\"world\"]},"
+            + "{\"start\":4000,\"end\":5000,\"lines\":[\"Bye\"]}]}",
+        doc.json());
+    assertTrue(doc.warnings().isEmpty());
+  }
+
+  @Test
+  void emojiAndOtherPlanesSurvive() throws SubtitleException {
+    String line = "\uD83D\uDE00 caf\u00e9 \u5b57\u5e55 \uD834\uDD1E";
+    Document doc = Subtitles.parse(utf8("1\n00:00:01,000 --> 00:00:02,000\n" + line + "\n"));
+    assertEquals(line, doc.cues().get(0).lines().get(0));
+    assertTrue(doc.json().contains(line), doc.json());
+  }
+
+  @Test
+  void bytesThatAreNotUtf8BecomeReplacementCharacters() throws SubtitleException {
+    // A reference to a lone surrogate is kept as its three-byte form, which no
+    // UTF-8 decoder accepts; how many U+FFFD it becomes is the decoder's choice.
+    Document doc = Subtitles.parse(utf8("<SAMI><BODY><SYNC Start=1000><P>a&#xD800;b</BODY></SAMI>"));
+    assertEquals("sami", doc.format());
+    String line = doc.cues().get(0).lines().get(0);
+    assertTrue(line.matches("a\uFFFD+b"), line);
+  }
+
+  @Test
+  void namedEncodingIsConverted() throws SubtitleException {
+    byte[] data = "1\n00:00:01,000 --> 00:00:02,000\ncaf\u00e9 \u20ac\n".getBytes(java.nio.charset.Charset.forName("windows-1252"));
+    Document doc = Subtitles.parse(data, "srt", "cp1252");
+    assertEquals("caf\u00e9 \u20ac", doc.cues().get(0).lines().get(0));
+  }
+
+  @Test
+  void fallbackDecodingIsReportedAsAWarning() throws SubtitleException {
+    StringBuilder text = new StringBuilder();
+    for (int i = 0; i < 3; i++)
+      text.append(i + 1).append("\n00:00:0").append(i + 1).append(",000 --> 00:00:0").append(i + 2)
+          .append(",000\nD\u00e9j\u00e0 vu, na\u00efve fa\u00e7ade\n\n");
+    Document doc = Subtitles.parse(text.toString().getBytes(java.nio.charset.Charset.forName("windows-1252")));
+    assertEquals("D\u00e9j\u00e0 vu, na\u00efve fa\u00e7ade", doc.cues().get(0).lines().get(0));
+    assertEquals(1, doc.warnings().size(), doc.warnings().toString());
+    assertTrue(doc.warnings().get(0).startsWith("encoding:"), doc.warnings().get(0));
+  }
+
+  @Test
+  void danmakuCarriesItsAttributes() throws SubtitleException {
+    Danmaku danmaku = Subtitles.parse(utf8(BILIBILI)).cues().get(0).danmaku();
+    assertEquals(5, danmaku.mode());
+    assertEquals(0xFF0000, danmaku.color());
+    assertEquals(36.0f, danmaku.fontSize());
+    assertNull(Subtitles.parse(utf8(SRT)).cues().get(0).danmaku());
+  }
+
+  static Stream<Arguments> failures() {
+    return Stream.of(
+        Arguments.of(new byte[0], null, null, SubtitleException.EMPTY, "empty buffer"),
+        Arguments.of(utf8("just some words\n"), null, null, SubtitleException.NO_CUES, "all parsers failed"),
+        Arguments.of(utf8(SRT), "no-such-format", null, SubtitleException.FORMAT, "unknown format 'no-such-format'"),
+        Arguments.of(utf8(SRT), "srt", "no-such-encoding", SubtitleException.ENCODING,
+            "iconv failed for encoding no-such-encoding"));
+  }
+
+  @ParameterizedTest
+  @MethodSource("failures")
+  void failuresCarryTheLibrarysCodeAndMessage(byte[] data, String format, String encoding, int code, String message) {
+    SubtitleException e = assertThrows(SubtitleException.class, () -> Subtitles.parse(data, format, encoding));
+    assertEquals(code, e.code());
+    assertEquals(message, e.getMessage());
+  }
+
+  @Test
+  void namedFormatIsFinal() {
+    SubtitleException e = assertThrows(SubtitleException.class, () -> Subtitles.parse(utf8(VTT), "lrc", null));
+    assertEquals(SubtitleException.NO_CUES, e.code());
+  }
+
+  static Stream<Arguments> detections() {
+    return Stream.of(
+        Arguments.of(SRT, null, "srt"),
+        Arguments.of(VTT, "clip.srt", "vtt"),
+        Arguments.of("", "song.lrc", "lrc"),
+        Arguments.of("", "notes.txt", null),
+        Arguments.of("nothing to see", null, null));
+  }
+
+  @ParameterizedTest
+  @MethodSource("detections")
+  void detectUsesContentThenName(String text, String fileName, String expected) {
+    assertEquals(expected, Subtitles.detect(utf8(text), fileName));
+  }
+
+  @Test
+  void listsTheFormatsInIdOrder() {
+    assertEquals(Arrays.asList("srt", "vtt", "ass", "microdvd", "subviewer", "ttml", "ytxml", "lrc", "sami",
+                     "bilibili", "acfun"),
+        Subtitles.formats());
+  }
+
+  @Test
+  void documentsCannotBeChanged() throws SubtitleException {
+    Document doc = Subtitles.parse(utf8(SRT));
+    assertThrows(UnsupportedOperationException.class, () -> doc.cues().remove(0));
+    assertThrows(UnsupportedOperationException.class, () -> doc.cues().get(0).lines().set(0, "changed"));
+    assertThrows(UnsupportedOperationException.class, () -> doc.warnings().add("changed"));
+    assertThrows(UnsupportedOperationException.class, () -> Subtitles.formats().clear());
+  }
+
+  @Test
+  void eightThreadsParseAndReadAtOnce() throws Exception {
+    List<byte[]> inputs = new ArrayList<>();
+    for (String text : new String[] {SRT, VTT, LRC, ASS, BILIBILI}) inputs.add(utf8(text));
+    List<Document> expected = new ArrayList<>();
+    for (byte[] input : inputs) expected.add(Subtitles.parse(input));
+    Document shared = expected.get(0);
+
+    ExecutorService pool = Executors.newFixedThreadPool(8);
+    try {
+      List<Future<Integer>> results = new ArrayList<>();
+      for (int t = 0; t < 8; t++) {
+        int thread = t;
+        Callable<Integer> work = () -> {
+          int checked = 0;
+          for (int round = 0; round < 300; round++) {
+            int which = (thread + round) % inputs.size();
+            Document doc = Subtitles.parse(inputs.get(which));
+            assertEquals(expected.get(which).cues(), doc.cues());
+            assertEquals(expected.get(which).json(), doc.json());
+            assertEquals(2, shared.cues().size());
+            assertEquals("Hello", shared.cues().get(0).lines().get(0));
+            assertTrue(shared.json().startsWith("{\"format\":\"srt\""));
+            checked++;
+          }
+          return checked;
+        };
+        results.add(pool.submit(work));
+      }
+      for (Future<Integer> result : results) assertEquals(300, result.get());
+    } finally {
+      pool.shutdown();
+    }
+  }
+}
