@@ -3,18 +3,21 @@
 # for the man page of subparse, on Debian.
 # Idempotent and non-interactive: it asks apt only for packages that are missing.
 # With --peers it also installs what bench/peers times libsub against (FFmpeg,
-# libass, expat, simdjson), gnuplot for its plot and perf for profiles.
+# libass, expat, simdjson), gnuplot for its plot and perf for profiles, and
+# pysubs2 for bench/python_vs_pysubs2.py.
 #
-# yyjson (0.10 or later) is not packaged for bookworm; when the configured
-# release has no libyyjson-dev, the unstable suite is added as an extra source
-# on the same archive, pinned low so that nothing else is ever taken from it.
+# yyjson (0.10 or later) and pysubs2 (the Python benchmark's peer) are not
+# packaged for bookworm; when the configured release lacks them, the unstable
+# suite is added as an extra source on the same archive, pinned low so that
+# nothing else is ever taken from it.
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
-          clang libclang-rt-dev valgrind libyyjson-dev help2man libuchardet-dev)
+          clang libclang-rt-dev valgrind libyyjson-dev help2man libuchardet-dev
+          openjdk-17-jdk-headless junit5 python3 python3-venv)
 if [ "${1:-}" = --peers ]; then
   packages+=(libavformat-dev libavcodec-dev libavutil-dev libass-dev libexpat1-dev
-             libsimdjson-dev gnuplot-nox linux-perf)
+             libsimdjson-dev gnuplot-nox linux-perf python3-pysubs2)
 fi
 
 missing=()
@@ -30,9 +33,13 @@ export DEBIAN_FRONTEND=noninteractive
 
 $sudo apt-get update -qq
 
+is_missing() { [[ " ${missing[*]} " == *" $1 "* ]]; }
 yyjson_from=""
-if [[ " ${missing[*]} " == *" libyyjson-dev "* ]] &&
+if is_missing libyyjson-dev &&
    ! apt-cache show libyyjson-dev 2>/dev/null | grep -q '^Version: 0\.\(1[0-9]\|[2-9][0-9]\)'; then
+  yyjson_from="/unstable"
+fi
+if [ -n "$yyjson_from" ] || { is_missing python3-pysubs2 && ! apt-cache show python3-pysubs2 >/dev/null 2>&1; }; then
   uri=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
         grep -v security | head -n 1)
   [ -n "$uri" ] || uri=$(awk '$1 == "deb" && $3 !~ /security/ { print $2; exit }' \
@@ -51,7 +58,6 @@ Pin: release a=unstable
 Pin-Priority: 100
 PIN
   $sudo apt-get update -qq
-  yyjson_from="/unstable"
 fi
 
 install=()

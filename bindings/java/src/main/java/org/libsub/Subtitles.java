@@ -34,8 +34,8 @@ public final class Subtitles {
    *
    * @param data the file's bytes; not kept
    * @param format a name from {@link #formats()}, or null (or "auto") to recognise it from the content
-   * @param encoding an encoding name such as "cp1252" or "gbk", or null to recognise UTF-8 and UTF-16
-   *     by their byte-order marks and read other text as Windows-1252
+   * @param encoding an encoding name such as "cp1252" or "gbk", or null for UTF-8 (UTF-16 with a
+   *     byte-order mark), with text that is not UTF-8 read as Windows-1252
    * @throws SubtitleException when the format is unknown, the text cannot be converted, the data is
    *     empty or no cue is found; {@link SubtitleException#code()} tells which
    */

@@ -1,0 +1,214 @@
+"""Timed text (subtitles, lyrics, danmaku) parsed by libsub.
+
+    >>> import libsub
+    >>> doc = libsub.parse(b"1\\n00:00:01,000 --> 00:00:02,500\\nHello\\n")
+    >>> doc.format, doc.cues[0]
+    ('srt', Cue(start=1000, end=2500, lines=('Hello',), danmaku=None))
+
+Everything here is thread-safe: each parse makes its own document, and a
+Document is an immutable Python object that shares nothing with the library.
+The native library libsubdoc.so is loaded from the path in the environment
+variable LIBSUB_LIBRARY, else from beside this package, else by the system's
+loader.
+"""
+
+import ctypes
+import gc
+import json as _json
+import os
+import threading
+from typing import NamedTuple, Optional, Tuple
+
+from ._native import lib as _lib
+
+__all__ = ["parse", "detect", "formats", "Document", "Cue", "Danmaku", "ParseError"]
+__version__ = "0.1.0"
+
+# Error codes, as the library returns them.
+ERR_FORMAT = 1
+ERR_ENCODING = 2
+ERR_EMPTY = 3
+ERR_NOMEM = 4
+ERR_NO_CUES = 5
+
+
+class ParseError(ValueError):
+    """A parse that failed: ``code`` is one of the ERR_* values, ``message`` the library's text."""
+
+    def __init__(self, code: int, message: str):
+        super().__init__(message)
+        self.code = code
+        self.message = message
+
+
+class Danmaku(NamedTuple):
+    """How a danmaku comment (Bilibili, AcFun) is shown."""
+
+    mode: int  # 1 scrolling, 4 bottom, 5 top, ... as the file gives it
+    color: int  # 0xRRGGBB
+    size: float  # font size
+
+
+class Cue(NamedTuple):
+    """One timed cue; times in milliseconds."""
+
+    start: int
+    end: int
+    lines: Tuple[str, ...]
+    danmaku: Optional[Danmaku] = None
+
+
+class Document:
+    """A parsed file: ``format``, ``cues`` (a tuple of Cue), ``warnings`` and
+    ``json``, the library's JSON text of it. Immutable."""
+
+    __slots__ = ("_format", "_cues", "_warnings", "_json")
+
+    def __init__(self, format: str, cues: Tuple[Cue, ...], warnings: Tuple[str, ...], json: str):
+        object.__setattr__(self, "_format", format)
+        object.__setattr__(self, "_cues", cues)
+        object.__setattr__(self, "_warnings", warnings)
+        object.__setattr__(self, "_json", json)
+
+    def __setattr__(self, name, value):
+        raise AttributeError("libsub.Document is immutable")
+
+    format = property(lambda self: self._format, doc="Name of the format that parsed ('srt', 'vtt', ...).")
+    cues = property(lambda self: self._cues, doc="The cues in file order.")
+    warnings = property(lambda self: self._warnings, doc="Non-fatal notes, each starting with a tag.")
+    json = property(lambda self: self._json, doc="The whole document as the library's JSON text.")
+
+    def __repr__(self):
+        return "<libsub.Document %s, %d cues, %d warnings>" % (self._format, len(self._cues), len(self._warnings))
+
+
+def _format_names():
+    names = []
+    while True:
+        name = _lib.sub_doc_format_name(len(names)).decode("ascii")
+        if name == "unknown":
+            return tuple(names)
+        names.append(name)
+
+
+_FORMATS = _format_names()
+
+
+def formats() -> Tuple[str, ...]:
+    """The names of the formats the library reads, in the order of their ids."""
+    return _FORMATS
+
+
+def _c_name(text, what):
+    """A name the library reads as a C string; a NUL inside would cut it short."""
+    if text is None:
+        return None
+    name = os.fsencode(text)
+    if b"\0" in name:
+        raise ValueError("libsub: embedded null character in %s" % what)
+    return name
+
+
+def _bytes(data):
+    # memoryview refuses what is not a buffer (bytes(5) would make five NULs).
+    return data if isinstance(data, bytes) else memoryview(data).tobytes()
+
+
+def _format_id(format):
+    if format is None or format == "auto":
+        return -1
+    try:
+        return _FORMATS.index(format)
+    except ValueError:
+        raise ParseError(ERR_FORMAT, "unknown format %r" % (format,)) from None
+
+
+class _CollectorPause:
+    """Pauses the cyclic garbage collector while a document's objects are built.
+
+    A large file makes millions of objects, none of them in a cycle, and each
+    collection while they are made walks all those made so far: a quarter of
+    the time on a 16 MB file. Pauses in several threads overlap into one: the
+    collector runs again when the last ends, and only if it ran when the first
+    began.
+    """
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._depth = 0
+        self._resume = False
+
+    def __enter__(self):
+        with self._lock:
+            if self._depth == 0:
+                self._resume = gc.isenabled()
+                gc.disable()
+            self._depth += 1
+
+    def __exit__(self, *exception):
+        with self._lock:
+            self._depth -= 1
+            if self._depth == 0 and self._resume:
+                gc.enable()
+
+
+_collector_pause = _CollectorPause()
+
+
+def _cue_or_object(fields, _tuple_new=tuple.__new__):
+    # json.loads calls this for every object as soon as it is read, so a cue
+    # becomes a Cue at once and its dict is dropped: far fewer objects stay
+    # alive for the garbage collector to walk than with a second pass.
+    if "start" not in fields:
+        return fields  # the document itself
+    danmaku = Danmaku(fields["mode"], fields["color"], float(fields["fontsize"])) if "danmu" in fields else None
+    return _tuple_new(Cue, (fields["start"], fields["end"], tuple(fields["lines"]), danmaku))
+
+
+def _document(doc):
+    # One call hands over the whole document as JSON, which json.loads turns
+    # into Python objects far faster than a ctypes call per cue and line.
+    size = _lib.sub_doc_result_json_size(doc)
+    text = ctypes.string_at(_lib.sub_doc_result_json(doc), size).decode("utf-8", "replace")
+    with _collector_pause:
+        tree = _json.loads(text, object_hook=_cue_or_object)
+    if "cues" not in tree:  # "{}": the library ran out of memory writing it
+        raise ParseError(ERR_NOMEM, "out of memory")
+    cues = tuple(tree["cues"])
+    warnings = []
+    for index in range(_lib.sub_doc_warning_count(doc)):
+        warning = _lib.sub_doc_warning(doc, index)
+        if warning is not None:  # None when the library could not copy it
+            warnings.append(warning.decode("utf-8", "replace"))
+    return Document(_FORMATS[_lib.sub_doc_detected_format(doc)], cues, tuple(warnings), text)
+
+
+def parse(data_or_path, format: Optional[str] = None, encoding: Optional[str] = None) -> Document:
+    """Parses a file's bytes (bytes, bytearray, memoryview) or the file at a path (str or os.PathLike).
+
+    ``format`` is a name from formats(), or None / "auto" to recognise it from
+    the content. ``encoding`` names the text's encoding ("cp1252", "gbk", ...),
+    or None for UTF-8 (UTF-16 with a byte-order mark), with text that is not
+    UTF-8 read as Windows-1252. Raises ParseError on failure.
+    """
+    if isinstance(data_or_path, (str, os.PathLike)):
+        with open(data_or_path, "rb") as file:
+            data = file.read()
+    else:
+        data = _bytes(data_or_path)
+    doc = _lib.sub_doc_parse(data, len(data), _format_id(format), _c_name(encoding, "encoding"), 0)
+    try:
+        status = _lib.sub_doc_status(doc)
+        if status != 0:
+            message = _lib.sub_doc_last_error(doc).decode("utf-8", "replace")
+            raise ParseError(status, message or ("out of memory" if status == ERR_NOMEM else "parse failed"))
+        return _document(doc)
+    finally:
+        _lib.sub_doc_free(doc)
+
+
+def detect(data, filename=None) -> Optional[str]:
+    """The format recognised from the content, or when it says nothing from the file name's extension; None when neither tells."""
+    data = _bytes(data)
+    format = _lib.sub_doc_detect_format(data, len(data), _c_name(filename, "filename"))
+    return _FORMATS[format] if 0 <= format < len(_FORMATS) else None

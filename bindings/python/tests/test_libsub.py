@@ -1,0 +1,204 @@
+"""Tests of the libsub Python package, run against the installed package."""
+
+import gc
+import os
+import pathlib
+import tempfile
+import threading
+import unittest
+
+import libsub
+
+SRT = b"1\n00:00:01,000 --> 00:00:03,500\nHello\nworld\n\n2\n00:00:04,000 --> 00:00:05,000\nBye\n"
+VTT = b"WEBVTT\n\n00:01.000 --> 00:02.000\nHi there\n"
+LRC = b"[00:12.50]First line\n[00:15.00]Second line\n"
+BILIBILI = b'<?xml version="1.0"?><i><d p="2.5,5,36,16711680,0,0,0,0">top red</d></i>'
+ASS = (
+    b"[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+    b"Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+    b"Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,One\\NTwo\n"
+)
+
+
+class ParseTest(unittest.TestCase):
+    def test_first_cue_of_each_format(self):
+        cases = [
+            (SRT, "srt", 1000, 3500, ("Hello", "world")),
+            (VTT, "vtt", 1000, 2000, ("Hi there",)),
+            (LRC, "lrc", 12500, 15000, ("First line",)),
+            (ASS, "ass", 1000, 2500, ("One", "Two")),
+            (BILIBILI, "bilibili", 2500, None, ("top red",)),
+        ]
+        for data, format, start, end, lines in cases:
+            with self.subTest(format=format):
+                doc = libsub.parse(data)
+                self.assertEqual(doc.format, format)
+                cue = doc.cues[0]
+                self.assertEqual(cue.start, start)
+                if end is not None:
+                    self.assertEqual(cue.end, end)
+                self.assertEqual(cue.lines, lines)
+
+    def test_document_and_its_json(self):
+        doc = libsub.parse(SRT)
+        self.assertEqual(
+            doc.cues,
+            (libsub.Cue(1000, 3500, ("Hello", "world")), libsub.Cue(4000, 5000, ("Bye",))),
+        )
+        self.assertEqual(
+            doc.json,
+            '{"format":"srt","cues":[{"start":1000,"end":3500,"lines":["Hello","world"]},'
+            '{"start":4000,"end":5000,"lines":["Bye"]}]}',
+        )
+        self.assertEqual(doc.warnings, ())
+
+    def test_accepts_every_kind_of_buffer_and_paths(self):
+        expected = libsub.parse(SRT).cues
+        for data in (bytearray(SRT), memoryview(SRT)):
+            with self.subTest(kind=type(data).__name__):
+                self.assertEqual(libsub.parse(data).cues, expected)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "clip.srt")
+            with open(path, "wb") as f:
+                f.write(SRT)
+            self.assertEqual(libsub.parse(path).cues, expected)
+            self.assertEqual(libsub.parse(pathlib.Path(path)).cues, expected)
+
+    def test_refuses_what_is_not_bytes(self):
+        # bytes(3) would be three NUL bytes; a number is a caller's mistake.
+        for value in (3, None, 1.5):
+            with self.subTest(value=value):
+                with self.assertRaises(TypeError):
+                    libsub.parse(value)
+
+    def test_emoji_and_other_planes_survive(self):
+        line = "\U0001F600 café 字幕 \U0001D11E"
+        doc = libsub.parse(b"1\n00:00:01,000 --> 00:00:02,000\n" + line.encode() + b"\n")
+        self.assertEqual(doc.cues[0].lines, (line,))
+        self.assertIn(line, doc.json)
+
+    def test_bytes_that_are_not_utf8_become_replacement_characters(self):
+        # A reference to a lone surrogate is stored as its three-byte form,
+        # which is not UTF-8.
+        doc = libsub.parse(b"<SAMI><BODY><SYNC Start=1000><P>a&#xD800;b</BODY></SAMI>")
+        self.assertEqual(doc.format, "sami")
+        self.assertRegex(doc.cues[0].lines[0], "^a\ufffd+b$")
+
+    def test_named_encoding_is_converted(self):
+        data = "1\n00:00:01,000 --> 00:00:02,000\ncafé €\n".encode("cp1252")
+        self.assertEqual(libsub.parse(data, format="srt", encoding="cp1252").cues[0].lines, ("café €",))
+
+    def test_fallback_decoding_is_reported_as_a_warning(self):
+        text = "".join(
+            "%d\n00:00:0%d,000 --> 00:00:0%d,000\nDéjà vu, naïve façade\n\n" % (i + 1, i + 1, i + 2) for i in range(3)
+        )
+        doc = libsub.parse(text.encode("cp1252"))
+        self.assertEqual(doc.cues[0].lines, ("Déjà vu, naïve façade",))
+        self.assertEqual(len(doc.warnings), 1, doc.warnings)
+        self.assertTrue(doc.warnings[0].startswith("encoding:"), doc.warnings[0])
+
+    def test_danmaku_carries_its_attributes(self):
+        self.assertEqual(libsub.parse(BILIBILI).cues[0].danmaku, libsub.Danmaku(mode=5, color=0xFF0000, size=36.0))
+        self.assertIsNone(libsub.parse(SRT).cues[0].danmaku)
+
+    def test_failures_carry_the_librarys_code_and_message(self):
+        cases = [
+            (b"", None, None, libsub.ERR_EMPTY, "empty buffer"),
+            (b"just some words\n", None, None, libsub.ERR_NO_CUES, "all parsers failed"),
+            (SRT, "no-such-format", None, libsub.ERR_FORMAT, "unknown format 'no-such-format'"),
+            (SRT, "srt", "no-such-encoding", libsub.ERR_ENCODING, "iconv failed for encoding no-such-encoding"),
+            (VTT, "lrc", None, libsub.ERR_NO_CUES, None),
+        ]
+        for data, format, encoding, code, message in cases:
+            with self.subTest(format=format, encoding=encoding, data=data[:20]):
+                with self.assertRaises(libsub.ParseError) as caught:
+                    libsub.parse(data, format=format, encoding=encoding)
+                self.assertEqual(caught.exception.code, code)
+                self.assertTrue(caught.exception.message)
+                self.assertEqual(str(caught.exception), caught.exception.message)
+                if message is not None:
+                    self.assertEqual(caught.exception.message, message)
+
+    def test_names_with_a_nul_are_refused(self):
+        # The library reads names as C strings: "x.lrc\0.srt" would be read as "x.lrc".
+        with self.assertRaises(ValueError):
+            libsub.parse(SRT, encoding="utf-8\0cp1252")
+        with self.assertRaises(ValueError):
+            libsub.detect(b"", "song.lrc\0.srt")
+
+    def test_documents_cannot_be_changed(self):
+        doc = libsub.parse(SRT)
+        for name in ("format", "cues", "warnings", "json", "other"):
+            with self.subTest(name=name):
+                with self.assertRaises(AttributeError):
+                    setattr(doc, name, None)
+        with self.assertRaises(AttributeError):
+            doc.cues[0].start = 0
+        self.assertIsInstance(doc.cues, tuple)
+        self.assertIsInstance(doc.cues[0].lines, tuple)
+
+
+class DetectTest(unittest.TestCase):
+    def test_content_then_name(self):
+        cases = [
+            (SRT, None, "srt"),
+            (VTT, "clip.srt", "vtt"),
+            (b"", "song.lrc", "lrc"),
+            (b"", "notes.txt", None),
+            (b"nothing to see", None, None),
+        ]
+        for data, filename, expected in cases:
+            with self.subTest(data=data[:10], filename=filename):
+                self.assertEqual(libsub.detect(data, filename), expected)
+
+    def test_formats_in_id_order(self):
+        self.assertEqual(
+            libsub.formats(),
+            ("srt", "vtt", "ass", "microdvd", "subviewer", "ttml", "ytxml", "lrc", "sami", "bilibili", "acfun"),
+        )
+
+
+class ThreadTest(unittest.TestCase):
+    def test_eight_threads_parse_and_read_at_once(self):
+        inputs = [SRT, VTT, LRC, ASS, BILIBILI]
+        expected = [libsub.parse(data) for data in inputs]
+        shared = expected[0]
+        failures = []
+
+        def work(thread):
+            try:
+                for round in range(200):
+                    which = (thread + round) % len(inputs)
+                    doc = libsub.parse(inputs[which])
+                    if doc.cues != expected[which].cues or doc.json != expected[which].json:
+                        failures.append((thread, round, doc))
+                    if shared.cues[0].lines != ("Hello", "world"):
+                        failures.append((thread, round, "shared"))
+            except Exception as error:  # reported below, with the thread it broke
+                failures.append((thread, error))
+
+        threads = [threading.Thread(target=work, args=(t,)) for t in range(8)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(failures, [])
+
+    def test_collector_runs_again_after_parses(self):
+        self.assertTrue(gc.isenabled())
+        threads = [threading.Thread(target=libsub.parse, args=(SRT,)) for _ in range(8)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertTrue(gc.isenabled())
+        gc.disable()
+        try:
+            libsub.parse(SRT)
+            self.assertFalse(gc.isenabled())
+        finally:
+            gc.enable()
+
+
+if __name__ == "__main__":
+    unittest.main()
