@@ -3,13 +3,13 @@ the Python binding (libsub.parse) beside pysubs2 (Debian's python3-pysubs2),
 measured in the same run on the same bytes.
 
     bash scripts/install-deps.sh --peers      # pysubs2
-    cmake --build build --target subdoc sub_bench
+    cmake -S . -B build -DSUB_BUILD_PYTHON=ON && cmake --build build --target sub_python sub_bench
     /usr/bin/python3 bench/python_vs_pysubs2.py [--sub-bench build/bench/sub_bench] [FILE]
 
 Without FILE the file is made by `sub_bench --write=srt:16777216`, the very
 input of the srt/16MB benchmark. The binding is imported from
-bindings/python; libsubdoc.so is taken from LIBSUB_LIBRARY, else from the
-build tree. Each side's best of a few runs is reported.
+bindings/python; libsub_python.so is taken from LIBSUB_LIBRARY, else from
+the build tree. Each side's best of a few runs is reported.
 """
 
 import argparse
@@ -49,7 +49,7 @@ def main():
     args = parser.parse_args()
 
     if "LIBSUB_LIBRARY" not in os.environ:
-        built = glob.glob(os.path.join(ROOT, "build", "**", "libsubdoc.so"), recursive=True)
+        built = glob.glob(os.path.join(ROOT, "build", "**", "libsub_python.so"), recursive=True)
         if built:
             os.environ["LIBSUB_LIBRARY"] = built[0]
     sys.path.insert(0, os.path.join(ROOT, "bindings", "python"))
@@ -74,7 +74,7 @@ def main():
     print("input: %.1f MB SubRip, %d cues; Python %s" % (len(data) / 1e6, len(doc.cues), sys.version.split()[0]))
     print("libsub.parse (bytes -> Document):                %7.0f ms" % (ours * 1000))
     print("pysubs2.SSAFile.from_string (bytes -> SSAFile):  %7.0f ms" % (theirs * 1000))
-    print("libsub is %.1fx faster" % (theirs / ours))
+    print("libsub is %.1fx faster (target: at least 10x)" % (theirs / ours))
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
           clang libclang-rt-dev valgrind libyyjson-dev help2man libuchardet-dev
-          openjdk-17-jdk-headless junit5 python3 python3-venv)
+          openjdk-17-jdk-headless junit5 python3 python3-venv python3-dev)
 if [ "${1:-}" = --peers ]; then
   packages+=(libavformat-dev libavcodec-dev libavutil-dev libass-dev libexpat1-dev
              libsimdjson-dev gnuplot-nox linux-perf python3-pysubs2)

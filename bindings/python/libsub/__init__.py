@@ -7,18 +7,16 @@
 
 Everything here is thread-safe: each parse makes its own document, and a
 Document is an immutable Python object that shares nothing with the library.
-The native library libsubdoc.so is loaded from the path in the environment
-variable LIBSUB_LIBRARY, else from beside this package, else by the system's
-loader.
+The native library libsub_python.so (which links libsubdoc.so) is loaded
+from the path in the environment variable LIBSUB_LIBRARY, else from beside
+this package, else by the system's loader.
 """
 
 import ctypes
-import gc
-import json as _json
 import os
-import threading
 from typing import NamedTuple, Optional, Tuple
 
+from . import _native
 from ._native import lib as _lib
 
 __all__ = ["parse", "detect", "formats", "Document", "Cue", "Danmaku", "ParseError"]
@@ -62,13 +60,14 @@ class Document:
     """A parsed file: ``format``, ``cues`` (a tuple of Cue), ``warnings`` and
     ``json``, the library's JSON text of it. Immutable."""
 
-    __slots__ = ("_format", "_cues", "_warnings", "_json")
+    __slots__ = ("_format", "_cues", "_warnings", "_json_utf8", "_json")
 
-    def __init__(self, format: str, cues: Tuple[Cue, ...], warnings: Tuple[str, ...], json: str):
+    def __init__(self, format: str, cues: Tuple[Cue, ...], warnings: Tuple[str, ...], json_utf8: bytes):
         object.__setattr__(self, "_format", format)
         object.__setattr__(self, "_cues", cues)
         object.__setattr__(self, "_warnings", warnings)
-        object.__setattr__(self, "_json", json)
+        object.__setattr__(self, "_json_utf8", json_utf8)
+        object.__setattr__(self, "_json", None)
 
     def __setattr__(self, name, value):
         raise AttributeError("libsub.Document is immutable")
@@ -76,7 +75,15 @@ class Document:
     format = property(lambda self: self._format, doc="Name of the format that parsed ('srt', 'vtt', ...).")
     cues = property(lambda self: self._cues, doc="The cues in file order.")
     warnings = property(lambda self: self._warnings, doc="Non-fatal notes, each starting with a tag.")
-    json = property(lambda self: self._json, doc="The whole document as the library's JSON text.")
+
+    @property
+    def json(self) -> str:
+        """The whole document as the library's JSON text, decoded on first use."""
+        text = self._json
+        if text is None:
+            text = self._json_utf8.decode("utf-8", "replace")
+            object.__setattr__(self, "_json", text)
+        return text
 
     def __repr__(self):
         return "<libsub.Document %s, %d cues, %d warnings>" % (self._format, len(self._cues), len(self._warnings))
@@ -123,64 +130,15 @@ def _format_id(format):
         raise ParseError(ERR_FORMAT, "unknown format %r" % (format,)) from None
 
 
-class _CollectorPause:
-    """Pauses the cyclic garbage collector while a document's objects are built.
-
-    A large file makes millions of objects, none of them in a cycle, and each
-    collection while they are made walks all those made so far: a quarter of
-    the time on a 16 MB file. Pauses in several threads overlap into one: the
-    collector runs again when the last ends, and only if it ran when the first
-    began.
-    """
-
-    def __init__(self):
-        self._lock = threading.Lock()
-        self._depth = 0
-        self._resume = False
-
-    def __enter__(self):
-        with self._lock:
-            if self._depth == 0:
-                self._resume = gc.isenabled()
-                gc.disable()
-            self._depth += 1
-
-    def __exit__(self, *exception):
-        with self._lock:
-            self._depth -= 1
-            if self._depth == 0 and self._resume:
-                gc.enable()
-
-
-_collector_pause = _CollectorPause()
-
-
-def _cue_or_object(fields, _tuple_new=tuple.__new__):
-    # json.loads calls this for every object as soon as it is read, so a cue
-    # becomes a Cue at once and its dict is dropped: far fewer objects stay
-    # alive for the garbage collector to walk than with a second pass.
-    if "start" not in fields:
-        return fields  # the document itself
-    danmaku = Danmaku(fields["mode"], fields["color"], float(fields["fontsize"])) if "danmu" in fields else None
-    return _tuple_new(Cue, (fields["start"], fields["end"], tuple(fields["lines"]), danmaku))
-
-
 def _document(doc):
-    # One call hands over the whole document as JSON, which json.loads turns
-    # into Python objects far faster than a ctypes call per cue and line.
-    size = _lib.sub_doc_result_json_size(doc)
-    text = ctypes.string_at(_lib.sub_doc_result_json(doc), size).decode("utf-8", "replace")
-    with _collector_pause:
-        tree = _json.loads(text, object_hook=_cue_or_object)
-    if "cues" not in tree:  # "{}": the library ran out of memory writing it
-        raise ParseError(ERR_NOMEM, "out of memory")
-    cues = tuple(tree["cues"])
     warnings = []
     for index in range(_lib.sub_doc_warning_count(doc)):
         warning = _lib.sub_doc_warning(doc, index)
         if warning is not None:  # None when the library could not copy it
             warnings.append(warning.decode("utf-8", "replace"))
-    return Document(_FORMATS[_lib.sub_doc_detected_format(doc)], cues, tuple(warnings), text)
+    json = ctypes.string_at(_lib.sub_doc_result_json(doc), _lib.sub_doc_result_json_size(doc))
+    format = _FORMATS[_lib.sub_doc_detected_format(doc)]
+    return Document(format, _native.cues(doc, Cue, Danmaku), tuple(warnings), json)
 
 
 def parse(data_or_path, format: Optional[str] = None, encoding: Optional[str] = None) -> Document:

@@ -1,8 +1,12 @@
-"""ctypes declarations of the libsubdoc functions the package calls.
+"""ctypes declarations of the native functions the package calls.
 
-Every function gets its argument and result types: without them ctypes
-passes and returns C ints, which cuts 64-bit pointers in half. ctypes
-releases the GIL around each call, so threads parse at the same time.
+The package loads libsub_python.so alone: it links libsubdoc.so, so the
+sub_doc_ functions are found through it as well. Every function gets its
+argument and result types: without them ctypes passes and returns C ints,
+which cuts 64-bit pointers in half. ctypes releases the GIL around each
+sub_doc_ call, so threads parse at the same time; sub_python_cues makes
+Python objects, so it is reached through a second handle, one that keeps
+the GIL held and raises the Python exception the function sets.
 """
 
 import ctypes
@@ -10,30 +14,31 @@ import ctypes.util
 import os
 
 LIBRARY_VARIABLE = "LIBSUB_LIBRARY"
+LIBRARY_NAME = "libsub_python.so"
 
 
 def _candidates():
     path = os.environ.get(LIBRARY_VARIABLE)
     if path:
         return [path]
-    beside = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libsubdoc.so")
+    beside = os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY_NAME)
     found = [beside] if os.path.exists(beside) else []
-    return found + [ctypes.util.find_library("subdoc") or "libsubdoc.so"]
+    return found + [ctypes.util.find_library("sub_python") or LIBRARY_NAME]
 
 
 def _load():
     errors = []
     for candidate in _candidates():
         try:
-            return ctypes.CDLL(candidate)
+            return ctypes.CDLL(candidate), ctypes.PyDLL(candidate)
         except OSError as error:
             errors.append(str(error))
     raise ImportError(
-        "libsub: cannot load libsubdoc (set %s to its path): %s" % (LIBRARY_VARIABLE, "; ".join(errors))
+        "libsub: cannot load %s (set %s to its path): %s" % (LIBRARY_NAME, LIBRARY_VARIABLE, "; ".join(errors))
     )
 
 
-lib = _load()
+lib, _python_lib = _load()
 
 _doc = ctypes.c_void_p
 _signatures = {
@@ -53,3 +58,8 @@ for _name, (_result, _arguments) in _signatures.items():
     _function = getattr(lib, _name)
     _function.restype = _result
     _function.argtypes = _arguments
+
+# cues(doc, Cue, Danmaku): the tuple of the document's Cue objects.
+cues = _python_lib.sub_python_cues
+cues.restype = ctypes.py_object
+cues.argtypes = [_doc, ctypes.py_object, ctypes.py_object]

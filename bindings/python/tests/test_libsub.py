@@ -1,10 +1,10 @@
 """Tests of the libsub Python package, run against the installed package."""
 
-import gc
 import os
 import pathlib
 import tempfile
 import threading
+import tracemalloc
 import unittest
 
 import libsub
@@ -126,6 +126,30 @@ class ParseTest(unittest.TestCase):
         with self.assertRaises(ValueError):
             libsub.detect(b"", "song.lrc\0.srt")
 
+    def test_cues_are_the_packages_named_tuples(self):
+        cue = libsub.parse(BILIBILI).cues[0]
+        self.assertIs(type(cue), libsub.Cue)
+        self.assertIs(type(cue.danmaku), libsub.Danmaku)
+        self.assertEqual(cue._replace(start=0), libsub.Cue(0, cue.end, ("top red",), cue.danmaku))
+        self.assertEqual(hash(cue), hash(libsub.Cue(*cue)))
+        self.assertEqual(repr(libsub.parse(SRT).cues[1]), "Cue(start=4000, end=5000, lines=('Bye',), danmaku=None)")
+
+    def test_documents_free_their_objects(self):
+        # A reference the native side kept would hold every cue of every parse.
+        data = "".join(
+            "%d\n00:00:%02d,000 --> 00:00:%02d,500\nline %d\nsecond\n\n" % (i + 1, i % 60, i % 60, i) for i in range(2000)
+        ).encode()
+        self.assertEqual(len(libsub.parse(data).cues), 2000)
+        tracemalloc.start()
+        try:
+            before = tracemalloc.get_traced_memory()[0]
+            for _ in range(10):
+                libsub.parse(data)
+            grown = tracemalloc.get_traced_memory()[0] - before
+        finally:
+            tracemalloc.stop()
+        self.assertLess(grown, 100_000)
+
     def test_documents_cannot_be_changed(self):
         doc = libsub.parse(SRT)
         for name in ("format", "cues", "warnings", "json", "other"):
@@ -183,21 +207,6 @@ class ThreadTest(unittest.TestCase):
         for thread in threads:
             thread.join()
         self.assertEqual(failures, [])
-
-    def test_collector_runs_again_after_parses(self):
-        self.assertTrue(gc.isenabled())
-        threads = [threading.Thread(target=libsub.parse, args=(SRT,)) for _ in range(8)]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
-            thread.join()
-        self.assertTrue(gc.isenabled())
-        gc.disable()
-        try:
-            libsub.parse(SRT)
-            self.assertFalse(gc.isenabled())
-        finally:
-            gc.enable()
 
 
 if __name__ == "__main__":
