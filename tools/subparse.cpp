@@ -1,5 +1,6 @@
-// subparse: parses one timed-text file with libsub and prints the result.
-// It uses the public C interface only, linking libsub.so like any host.
+// subparse: parses timed-text files with libsub and prints the results. It
+// uses the public C interfaces only, linking libsub.so (one file) and
+// libsubdoc.so (several, see batch.cpp) like any host.
 #include <getopt.h>
 #include <sub.h>
 
@@ -11,17 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include "cli.h"
+
+namespace subparse {
 namespace {
 
-constexpr int kExitNotRecognised = 1;  // --detect: neither content nor name tells
-constexpr int kExitUsage = 64;         // bad command line
-constexpr int kExitNoInput = 66;       // the file cannot be read
-constexpr int kExitOutput = 74;        // standard output cannot be written
-
 const char kUsage[] =
-    "Usage: subparse [OPTION]... FILE\n"
-    "Parse a subtitle, lyrics or danmaku file and print its cues as JSON.\n"
-    "FILE may be - for standard input.\n"
+    "Usage: subparse [OPTION]... FILE...\n"
+    "Parse subtitle, lyrics or danmaku files and print their cues as JSON.\n"
+    "FILE may be - for standard input. With one FILE, the result is printed as it\n"
+    "is; with several, or with -r, each file gives one line, in the order given:\n"
+    "{\"file\":NAME,\"format\":...,\"cues\":[...],\"warnings\":[...]} or\n"
+    "{\"file\":NAME,\"error\":MESSAGE,\"status\":N,\"warnings\":[...]}.\n"
     "\n"
     "Options:\n"
     "  -f, --format=NAME     parse as this format (a name or id of --list-formats);\n"
@@ -29,15 +31,19 @@ const char kUsage[] =
     "  -e, --encoding=NAME   the file's character encoding (cp1252, gbk, shift_jis,\n"
     "                        ... any name iconv knows); default: UTF-8 with a\n"
     "                        Windows-1252 fallback, or what a byte-order mark says\n"
+    "  -r, --recursive=DIR   every file under DIR whose name has a suffix of\n"
+    "                        --list-formats, in the order of their paths\n"
+    "  -j, --jobs=N          parse N files at a time (default 1)\n"
     "      --detect          print the name of the recognised format (using the file\n"
     "                        name too) instead of parsing\n"
-    "      --pretty          indent the JSON\n"
+    "      --pretty          indent the JSON (one FILE only)\n"
     "      --list-formats    print the id, name and file name suffixes of every\n"
     "                        format\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
-    "Warnings go to standard error.\n"
+    "Warnings of one FILE go to standard error. A batch of many files shows its\n"
+    "progress on standard error when that is a terminal and standard output is not.\n"
     "\n"
     "Exit status:\n"
     "  0   parsed (or recognised, with --detect)\n"
@@ -48,7 +54,8 @@ const char kUsage[] =
     "  5   no cues found\n"
     "  64  bad usage\n"
     "  66  the file cannot be read\n"
-    "  74  the output cannot be written\n";
+    "  74  the output cannot be written\n"
+    "With several files, the status of the first file that failed.\n";
 
 const char kHint[] = "Try 'subparse --help' for more information.\n";
 
@@ -57,45 +64,14 @@ enum long_only_option { kOptDetect = 256, kOptPretty, kOptListFormats, kOptVersi
 const option kLongOptions[] = {
     {"format", required_argument, nullptr, 'f'},
     {"encoding", required_argument, nullptr, 'e'},
+    {"recursive", required_argument, nullptr, 'r'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"detect", no_argument, nullptr, kOptDetect},
     {"pretty", no_argument, nullptr, kOptPretty},
     {"list-formats", no_argument, nullptr, kOptListFormats},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
-};
-
-enum class action { parse, detect, list_formats, help, version };
-
-struct options {
-  action what = action::parse;
-  const char *path = nullptr;
-  const char *encoding = nullptr;
-  int format = SUB_FORMAT_AUTO;
-  bool pretty = false;
-};
-
-// Standard output with its first failure remembered: a full disk or a closed
-// pipe must end the run with a message and a non-zero status.
-class output {
- public:
-  void write(std::string_view text) {
-    if (error_ == 0 && fwrite(text.data(), 1, text.size(), stdout) != text.size()) error_ = errno ? errno : EIO;
-  }
-  void line(std::string_view text) {
-    write(text);
-    write("\n");
-  }
-  // Flushes; returns `status`, or kExitOutput after saying why.
-  int finish(int status) {
-    if (error_ == 0 && fflush(stdout) != 0) error_ = errno ? errno : EIO;
-    if (error_ == 0) return status;
-    fprintf(stderr, "subparse: cannot write the output: %s\n", strerror(error_));
-    return kExitOutput;
-  }
-
- private:
-  int error_ = 0;
 };
 
 // Format ids run from SUB_FORMAT_AUTO up to the first id the library calls
@@ -140,16 +116,35 @@ int option_error(int c, const char *arg) {
   return usage_error("unknown option '" + std::string{'-', static_cast<char>(optopt)} + "'");
 }
 
+// A job count from 1 to kMaxJobs.
+constexpr long kMaxJobs = 1024;
+bool parse_jobs(const char *arg, int *jobs) {
+  char *end;
+  long number = strtol(arg, &end, 10);
+  if (*arg == '\0' || *end != '\0' || number < 1 || number > kMaxJobs) return false;
+  *jobs = static_cast<int>(number);
+  return true;
+}
+
 // Returns -1 when the command line is fine, else the exit status.
 int parse_args(int argc, char **argv, options &opt) {
   opterr = 0;  // option_error names the option as it was typed
   int c;
-  while ((c = getopt_long(argc, argv, ":f:e:h", kLongOptions, nullptr)) != -1) {
+  // The leading '-' hands over FILE operands where they stand, so that files
+  // and -r directories keep the order of the command line.
+  while ((c = getopt_long(argc, argv, "-:f:e:r:j:h", kLongOptions, nullptr)) != -1) {
     switch (c) {
+      case 1: opt.inputs.push_back({optarg, false}); break;
+      case 'r': opt.inputs.push_back({optarg, true}); break;
       case 'f':
         if (!parse_format(optarg, &opt.format)) return usage_error(std::string("unknown format '") + optarg + "'");
         break;
       case 'e': opt.encoding = optarg; break;
+      case 'j':
+        if (!parse_jobs(optarg, &opt.jobs))
+          return usage_error(std::string("--jobs needs a number from 1 to ") + std::to_string(kMaxJobs) + ", not '" +
+                             optarg + "'");
+        break;
       case kOptDetect: opt.what = action::detect; break;
       case kOptPretty: opt.pretty = true; break;
       case kOptListFormats: opt.what = action::list_formats; break;
@@ -158,16 +153,17 @@ int parse_args(int argc, char **argv, options &opt) {
       default: return option_error(c, argv[optind - 1]);
     }
   }
-  int operands = argc - optind;
-  if (opt.what == action::list_formats) return operands > 0 ? usage_error("--list-formats takes no FILE") : -1;
-  if (operands == 0) return usage_error("no FILE given");
-  if (operands > 1) return usage_error(std::string("only one FILE may be given, not also '") + argv[optind + 1] + "'");
-  opt.path = argv[optind];
+  for (int i = optind; i < argc; i++) opt.inputs.push_back({argv[i], false});  // after "--"
+  if (opt.what == action::list_formats) return opt.inputs.empty() ? -1 : usage_error("--list-formats takes no FILE");
+  if (opt.inputs.empty()) return usage_error("no FILE given");
+  if (opt.pretty && !opt.single_file()) return usage_error("--pretty prints one file only");
   return -1;
 }
 
-bool read_all(const char *path, std::string &out) {
-  FILE *f = strcmp(path, "-") == 0 ? stdin : fopen(path, "rb");
+}  // namespace
+
+bool read_all(const std::string &path, std::string &out) {
+  FILE *f = path == "-" ? stdin : fopen(path.c_str(), "rb");
   if (!f) return false;
   char buf[1 << 16];
   size_t n;
@@ -176,6 +172,13 @@ bool read_all(const char *path, std::string &out) {
   if (f != stdin) fclose(f);
   return ok;
 }
+
+const char *failure_text(int status, const char *message) {
+  if (message && *message) return message;
+  return status == SUB_ERR_FORMAT ? "unknown format id" : "out of memory";
+}
+
+namespace {
 
 // Indents minified JSON two spaces a level; string contents stay untouched.
 std::string indent_json(const char *json) {
@@ -249,9 +252,10 @@ void list_formats(output &out) {
   }
 }
 
-int detect(const options &opt, const std::string &data, output &out) {
-  const char *name = strcmp(opt.path, "-") == 0 ? nullptr : opt.path;
-  int id = sub_detect_format(data.data(), data.size(), name);
+// One FILE: the name of its format, "unknown" when neither content nor name
+// tells.
+int detect(const std::string &path, const std::string &data, output &out) {
+  int id = sub_detect_format(data.data(), data.size(), path == "-" ? nullptr : path.c_str());
   if (id == SUB_FORMAT_AUTO) {
     out.line("unknown");
     return kExitNotRecognised;
@@ -260,6 +264,7 @@ int detect(const options &opt, const std::string &data, output &out) {
   return 0;
 }
 
+// One FILE: its result JSON, its warnings on standard error.
 int parse(const options &opt, const std::string &data, output &out) {
   int rc = sub_parse(data.data(), data.size(), opt.format, opt.encoding);
   for (int i = 0; i < sub_warning_count(); i++) {
@@ -267,8 +272,7 @@ int parse(const options &opt, const std::string &data, output &out) {
     fprintf(stderr, "subparse: warning: %s\n", w ? w : "(lost for lack of memory)");
   }
   if (rc != SUB_OK) {
-    const char *why = sub_last_error();
-    fprintf(stderr, "subparse: %s\n", *why ? why : rc == SUB_ERR_FORMAT ? "unknown format id" : "out of memory");
+    fprintf(stderr, "subparse: %s\n", failure_text(rc, sub_last_error()));
     sub_clear();
     return rc;
   }
@@ -278,25 +282,32 @@ int parse(const options &opt, const std::string &data, output &out) {
   return 0;
 }
 
+int run_single(const options &opt, output &out) {
+  const std::string &path = opt.inputs[0].path;
+  std::string data;
+  if (!read_all(path, data)) {
+    fprintf(stderr, "subparse: cannot read %s: %s\n", path.c_str(), strerror(errno));
+    return kExitNoInput;
+  }
+  return opt.what == action::detect ? detect(path, data, out) : parse(opt, data, out);
+}
+
 int run(const options &opt, output &out) {
   switch (opt.what) {
     case action::help: out.write(kUsage); return 0;
     case action::version: out.line("subparse (libsub) " SUB_VERSION_STRING); return 0;
     case action::list_formats: list_formats(out); return 0;
     case action::detect:
-    case action::parse: break;
+    case action::parse: return opt.single_file() ? run_single(opt, out) : run_batch(opt, out);
   }
-  std::string data;
-  if (!read_all(opt.path, data)) {
-    fprintf(stderr, "subparse: cannot read %s: %s\n", opt.path, strerror(errno));
-    return kExitNoInput;
-  }
-  return opt.what == action::detect ? detect(opt, data, out) : parse(opt, data, out);
+  return 0;
 }
 
 }  // namespace
+}  // namespace subparse
 
 int main(int argc, char **argv) {
+  using namespace subparse;
   // A closed pipe then shows as a failed write, reported like a full disk,
   // instead of ending the process without a word.
   signal(SIGPIPE, SIG_IGN);
