@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,9 +54,72 @@ class temp_file {
   std::string path_;
 };
 
-// Runs SUBPARSE with `args`, standard input read from `stdin_path`.
+// A directory of files that exists while the object lives.
+class temp_dir {
+ public:
+  temp_dir() {
+    char name[] = "/tmp/subtest-dir-XXXXXX";
+    if (mkdtemp(name))
+      path_ = name;
+    else
+      ADD_FAILURE() << "cannot create a temporary directory";
+  }
+  ~temp_dir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  temp_dir(const temp_dir &) = delete;
+  temp_dir &operator=(const temp_dir &) = delete;
+  const std::string &path() const { return path_; }
+  // Writes `content` to `name` (which may hold subdirectories) and returns its path.
+  std::string add(const std::string &name, const std::string &content) const {
+    std::filesystem::path file = std::filesystem::path(path_) / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+    return file.string();
+  }
+
+ private:
+  std::string path_;
+};
+
+// A pseudo-terminal whose other side the tool gets as its standard error.
+class terminal {
+ public:
+  terminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    name_ = ptsname(master_);
+    // Held open here as well, so that what the tool wrote stays readable
+    // after it exits.
+    side_ = open(name_.c_str(), O_RDWR | O_NOCTTY);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~terminal() {
+    if (side_ >= 0) close(side_);
+    if (master_ >= 0) close(master_);
+  }
+  terminal(const terminal &) = delete;
+  terminal &operator=(const terminal &) = delete;
+  const std::string &name() const { return name_; }
+  std::string written() const {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(master_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    return text;
+  }
+
+ private:
+  int master_ = -1;
+  int side_ = -1;
+  std::string name_;
+};
+
+// Runs SUBPARSE with `args`, standard input read from `stdin_path`, standard
+// error on `err_terminal` when one is given.
 inline tool_result run_subparse(const std::vector<std::string> &args, stdout_to where = stdout_to::capture,
-                                const std::string &stdin_path = "/dev/null") {
+                                const std::string &stdin_path = "/dev/null", const terminal *err_terminal = nullptr) {
   temp_file out, err;
   std::vector<char *> argv{const_cast<char *>(SUBPARSE)};
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -63,7 +128,8 @@ inline tool_result run_subparse(const std::vector<std::string> &args, stdout_to 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  const std::string &err_path = err_terminal ? err_terminal->name() : err.path();
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY, 0);
   int pipe_fds[2] = {-1, -1};
   switch (where) {
     case stdout_to::capture:
@@ -87,7 +153,7 @@ inline tool_result run_subparse(const std::vector<std::string> &args, stdout_to 
   int wstatus;
   if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   result.out = read_file(out.path());
-  result.err = read_file(err.path());
+  result.err = err_terminal ? err_terminal->written() : read_file(err.path());
   return result;
 }
 

@@ -72,6 +72,12 @@ const usage_case kUsageErrors[] = {
     {"format_name_empty", {"--format=", kSample}, "unknown format ''"},
     {"no_file", {"--pretty"}, "no FILE given"},
     {"list_formats_with_file", {"--list-formats", kSample}, "--list-formats takes no FILE"},
+    {"pretty_with_two_files", {"--pretty", kSample, kSample}, "--pretty prints one file only"},
+    {"pretty_with_a_directory", {"--pretty", "-r", SUB_EXAMPLES}, "--pretty prints one file only"},
+    {"no_jobs", {"-j0", kSample, kSample}, "--jobs needs a number from 1 to 1024, not '0'"},
+    {"too_many_jobs", {"--jobs=1025", kSample}, "--jobs needs a number from 1 to 1024, not '1025'"},
+    {"jobs_not_a_number", {"--jobs", "many", kSample}, "--jobs needs a number from 1 to 1024, not 'many'"},
+    {"recursive_without_dir", {kSample, "-r"}, "option '-r' needs a value"},
 };
 
 class UsageError : public testing::TestWithParam<usage_case> {};
@@ -197,6 +203,9 @@ const output_failure_case kOutputFailures[] = {
     {"list_to_full_disk", {"--list-formats"}, stdout_to::dev_full, ENOSPC},
     {"parse_to_closed_pipe", {kSample}, stdout_to::closed_pipe, EPIPE},
     {"version_to_closed_pipe", {"--version"}, stdout_to::closed_pipe, EPIPE},
+    {"batch_to_full_disk", {"-j2", kSample, kSample}, stdout_to::dev_full, ENOSPC},
+    {"batch_to_closed_pipe", {kSample, kSample}, stdout_to::closed_pipe, EPIPE},
+    {"parallel_batch_to_closed_pipe", {"-j4", "-r", SUB_TEST_DATA}, stdout_to::closed_pipe, EPIPE},
 };
 
 class OutputFailure : public testing::TestWithParam<output_failure_case> {};
