@@ -1,15 +1,17 @@
-# Install rules: libsub.so with its soname links, sub.h, a pkg-config file, a
-# CMake package (find_package(libsub) gives libsub::sub), and subparse with
-# its man page. Every installed file refers to the others by paths relative
+# Install rules: libsub.so and libsubdoc.so with their soname links, sub.h
+# and sub_doc.h, a pkg-config file for each library, a CMake package
+# (find_package(libsub) gives libsub::sub and libsub::subdoc), and subparse
+# with its man page. Every installed file refers to the others by paths relative
 # to itself, so a tree installed with `cmake --install build --prefix DIR`
 # works wherever DIR is and wherever it is moved to.
 include(CMakePackageConfigHelpers)
 
 set(SUB_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/libsub)
 
-install(TARGETS sub EXPORT libsubTargets
+install(TARGETS sub subdoc EXPORT libsubTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/sub.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/sub.h ${PROJECT_SOURCE_DIR}/include/sub_doc.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT libsubTargets NAMESPACE libsub:: DESTINATION ${SUB_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/libsubConfig.cmake.in
@@ -32,5 +34,13 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(pc_${dir} "\${prefix}/${pc_${dir}}")
   endif()
 endforeach()
+set(pc_name libsub)
+set(pc_library sub)
+set(pc_description "Timed-text parsing: subtitles, lyrics and danmaku, into one process-wide state")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/libsub.pc.in ${PROJECT_BINARY_DIR}/libsub.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/libsub.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(pc_name libsubdoc)
+set(pc_library subdoc)
+set(pc_description "Timed-text parsing: subtitles, lyrics and danmaku, into documents the host owns")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/libsub.pc.in ${PROJECT_BINARY_DIR}/libsubdoc.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/libsub.pc ${PROJECT_BINARY_DIR}/libsubdoc.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -4,8 +4,9 @@
 #      (every installed file refers to the others relatively);
 #   2. the installed libsub.so exports exactly the eighteen sub_ functions;
 #   3. the installed subparse runs through its own run path; its man page is there;
-#   4. examples/print_cues.c built against the staged tree with pkg-config and
-#      with find_package(libsub), and run;
+#   4. examples/print_cues.c (libsub.so) and examples/print_doc_cues.c
+#      (libsubdoc.so) built against the staged tree with pkg-config and with
+#      find_package(libsub), and run;
 #   5. a parent project that takes libsub in with add_subdirectory, configured
 #      with no build type and with GoogleTest and Google Benchmark hidden.
 #
@@ -46,10 +47,11 @@ cmake --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
 libdir=$(dirname "$(find "$prefix" -name libsub.so -print -quit)")
-for file in include/sub.h share/man/man1/subparse.1 bin/subparse; do
+for file in include/sub.h include/sub_doc.h share/man/man1/subparse.1 bin/subparse; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
-for file in libsub.so libsub.so.0 pkgconfig/libsub.pc cmake/libsub/libsubConfig.cmake; do
+for file in libsub.so libsub.so.0 libsubdoc.so libsubdoc.so.0 pkgconfig/libsub.pc pkgconfig/libsubdoc.pc \
+  cmake/libsub/libsubConfig.cmake; do
   [ -e "$libdir/$file" ] || fail "${libdir#"$prefix/"}/$file is not installed"
 done
 find "$prefix" -type f -o -type l | sed "s|^$prefix/|   |" | sort
@@ -58,22 +60,29 @@ stage "exports of the installed library (nm -D)"
 cmake -DLIBRARY="$libdir/libsub.so" -DEXPECTED=src/libsub.map -P tests/check_exports.cmake
 
 stage "installed subparse"
-found=$(ldd "$prefix/bin/subparse" | awk '$1 == "libsub.so.0" { print $3 }')
-[ "$(realpath "$found")" = "$(realpath "$libdir/libsub.so.0")" ] ||
-  fail "subparse finds libsub.so.0 at '$found', not in $libdir"
+for library in libsub.so.0 libsubdoc.so.0; do
+  found=$(ldd "$prefix/bin/subparse" | awk -v name=$library '$1 == name { print $3 }')
+  [ "$(realpath "$found")" = "$(realpath "$libdir/$library")" ] ||
+    fail "subparse finds $library at '$found', not in $libdir"
+done
 env -u LD_LIBRARY_PATH "$prefix/bin/subparse" "$sample" | cmp -s - "$sample.json" ||
   fail "installed subparse printed something else than examples/sample.srt.json"
 "$prefix/bin/subparse" --version
 grep -q '^\.TH SUBPARSE' "$prefix/share/man/man1/subparse.1" || fail "subparse.1 is no man page"
 
-stage "print_cues.c against the installed tree"
+stage "the example hosts against the installed tree"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-cc examples/print_cues.c $(pkg-config --cflags --libs libsub) -o "$work/print_cues_pkgconfig"
-same_output "pkg-config" env LD_LIBRARY_PATH="$(pkg-config --variable=libdir libsub)" \
-  "$work/print_cues_pkgconfig" "$sample"
+for host in print_cues:libsub print_doc_cues:libsubdoc; do
+  program=${host%:*} package=${host#*:}
+  cc "examples/$program.c" $(pkg-config --cflags --libs "$package") -o "$work/${program}_pkgconfig"
+  same_output "pkg-config $package" env LD_LIBRARY_PATH="$(pkg-config --variable=libdir "$package")" \
+    "$work/${program}_pkgconfig" "$sample"
+done
 cmake -S examples/host-find-package -B "$work/find-package" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/find-package" >/dev/null
-same_output "find_package" "$work/find-package/print_cues_host" "$sample"
+for program in print_cues print_doc_cues; do
+  same_output "find_package $program" "$work/find-package/${program}_host" "$sample"
+done
 
 stage "parent project with add_subdirectory"
 rm -rf "$work/subdirectory"
@@ -83,7 +92,9 @@ cache=$work/subdirectory/CMakeCache.txt
 for setting in CMAKE_BUILD_TYPE:STRING= SUB_BUILD_TESTS:BOOL=OFF SUB_BUILD_BENCH:BOOL=OFF SUB_BUILD_EXAMPLES:BOOL=OFF SUB_WERROR:BOOL=OFF; do
   grep -qx "$setting" "$cache" || fail "the parent's cache lacks $setting: $(grep "^${setting%%:*}:" "$cache")"
 done
-cmake --build "$work/subdirectory" --target print_cues_host -j "$jobs" >/dev/null
-same_output "add_subdirectory" "$work/subdirectory/print_cues_host" "$sample"
+cmake --build "$work/subdirectory" --target print_cues_host print_doc_cues_host -j "$jobs" >/dev/null
+for program in print_cues print_doc_cues; do
+  same_output "add_subdirectory $program" "$work/subdirectory/${program}_host" "$sample"
+done
 
 echo "   ($((SECONDS - start))s)"
