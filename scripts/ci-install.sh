@@ -2,7 +2,8 @@
 # libsub as a host project meets it, in about a minute on two cores:
 #   1. a build installed into a staging prefix, the staged tree then moved
 #      (every installed file refers to the others relatively);
-#   2. the installed libsub.so exports exactly the eighteen sub_ functions;
+#   2. the installed libsub.so exports exactly the eighteen sub_ functions, and
+#      libsubdoc.so exactly its export list;
 #   3. the installed subparse runs through its own run path; its man page is there;
 #   4. examples/print_cues.c (libsub.so) and examples/print_doc_cues.c
 #      (libsubdoc.so) built against the staged tree with pkg-config and with
@@ -56,8 +57,11 @@ for file in libsub.so libsub.so.0 libsubdoc.so libsubdoc.so.0 pkgconfig/libsub.p
 done
 find "$prefix" -type f -o -type l | sed "s|^$prefix/|   |" | sort
 
-stage "exports of the installed library (nm -D)"
+stage "exports of the installed libraries (nm -D)"
 cmake -DLIBRARY="$libdir/libsub.so" -DEXPECTED=src/libsub.map -P tests/check_exports.cmake
+# libsubdoc.so: exactly its export list, however long the list has grown.
+cmake -DLIBRARY="$libdir/libsubdoc.so" -DEXPECTED=src/libsubdoc.map \
+  -DCOUNT="$(grep -oE 'sub_[a-z_]+;' src/libsubdoc.map | wc -l)" -P tests/check_exports.cmake
 
 stage "installed subparse"
 for library in libsub.so.0 libsubdoc.so.0; do
