@@ -60,6 +60,30 @@ std::string make_ttml_context(size_t bytes) {
   return fill(bytes, "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body>", unit + "\n", "</body></tt>");
 }
 
+// One paragraph holding the whole bulk: timed and nested spans, whose times
+// the paragraph takes, and line breaks.
+std::string make_ttml_spans(size_t bytes) {
+  return fill(bytes, "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p>",
+              "<span begin=\"1ms\"><span end=\"5ms\">a</span></span><span>b<br/></span>\n", "</p></div></body></tt>");
+}
+
+// A comment left open, read as text, and more comment openings after it,
+// each of which would look for its end.
+std::string make_ttml_open_comment(size_t bytes) {
+  return fill(bytes, "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><!-- ",
+              "<p>open</p><!-- <p begin=\"1s\">c</p>\n", "</div></body></tt>");
+}
+
+// Cues without a blank line between them: the whole text is one block in
+// which every timing line starts a cue, its number line just before it.
+std::string make_srt_no_blank_lines(size_t bytes) {
+  return fill(bytes, "", "7\n00:00:01,000 --> 00:00:02,000\ntext\n42\nmore\n", "");
+}
+
+std::string make_vtt_no_blank_lines(size_t bytes) {
+  return fill(bytes, "WEBVTT\n\n", "00:00:01.000 --> 00:00:02.000 align:start position:0%\ntext\n", "");
+}
+
 // SubRip text blocks after a cue, each read again as that cue's text, and
 // number lines that may turn out to be the next cue's number.
 std::string make_srt_continued(size_t bytes) {
@@ -92,6 +116,10 @@ SUB_BENCH_INPUT("hostile_acfun_deep", SUB_FORMAT_ACFUN, make_acfun_deep);
 SUB_BENCH_INPUT("hostile_ttml_frames", SUB_FORMAT_TTML, make_ttml_frames);
 SUB_BENCH_INPUT("hostile_ttml_context", SUB_FORMAT_TTML, make_ttml_context);
 SUB_BENCH_INPUT("hostile_srt_continued", SUB_FORMAT_SRT, make_srt_continued);
+SUB_BENCH_INPUT("hostile_ttml_spans", SUB_FORMAT_TTML, make_ttml_spans);
+SUB_BENCH_INPUT("hostile_ttml_open_comment", SUB_FORMAT_TTML, make_ttml_open_comment);
+SUB_BENCH_INPUT("hostile_srt_no_blank_lines", SUB_FORMAT_SRT, make_srt_no_blank_lines);
+SUB_BENCH_INPUT("hostile_vtt_no_blank_lines", SUB_FORMAT_VTT, make_vtt_no_blank_lines);
 SUB_BENCH_INPUT("hostile_ass_commas", SUB_FORMAT_ASS, make_ass_commas);
 SUB_BENCH_INPUT("hostile_sami_digits", SUB_FORMAT_SAMI, make_sami_digits);
 SUB_BENCH_INPUT("hostile_srt_nul", SUB_FORMAT_SRT, make_srt_nul);
