@@ -1,16 +1,14 @@
 #include "sub_util/decode.h"
 
-#include <iconv.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "sub.h"
+#include "sub_charset/charset.h"
 #include "sub_util/memory.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
@@ -48,44 +46,6 @@ const char *converter_name(const char *encoding) {
   return encoding;
 }
 
-// Closes the converter however the conversion ends.
-struct iconv_handle {
-  iconv_t cd;
-  ~iconv_handle() {
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  }
-};
-
-struct malloc_buffer {
-  char *data = nullptr;
-  ~malloc_buffer() { free(data); }
-  char *release() {
-    char *p = data;
-    data = nullptr;
-    return p;
-  }
-};
-
-// A UTF-16 code unit is the smallest piece a UTF-16 converter can skip.
-size_t skip_width(const char *from) { return sub_str_istart(from, "UTF-16") || sub_str_istart(from, "UCS-2") ? 2 : 1; }
-
-// Doubles the buffer; the first `used` bytes are kept.
-bool grow(malloc_buffer &buf, size_t &cap) {
-  auto *p = static_cast<char *>(realloc(buf.data, cap * 2));
-  if (!p) return false;
-  buf.data = p;
-  cap *= 2;
-  return true;
-}
-
-// Replaces the buffer by one of exactly its used size when much of it is
-// spare (conversions are sized for the worst case of 4 bytes per input byte).
-char *shrink_to_fit(char *buf, size_t used, size_t cap) {
-  if (cap - used < 4096) return buf;
-  auto *p = static_cast<char *>(realloc(buf, used + SUB_TEXT_PADDING));
-  return p ? p : buf;
-}
-
 bool store_text(char *text, size_t len) {
   sub_state &st = sub_cur();
   free(st.text);
@@ -116,7 +76,7 @@ void warn_replaced(size_t replaced, const char *from) {
 int convert_and_store(const char *from, const char *data, size_t len) {
   char *out;
   size_t out_len, replaced = 0;
-  int rc = iconv_convert(from, data, len, &out, &out_len, SUB_ICONV_REPLACE, &replaced);
+  int rc = sub_convert(from, data, len, &out, &out_len, SUB_ICONV_REPLACE, &replaced);
   if (rc == SUB_ICONV_NOMEM) return SUB_ERR_NOMEM;
   if (rc != 0) {
     sub_set_error("iconv failed for encoding %s", from);
@@ -129,13 +89,13 @@ int convert_and_store(const char *from, const char *data, size_t len) {
 
 // Converts and stores the text from the encoding the guesser names. -1 when
 // it names none, names UTF-8 or ASCII (the text is then left to the rules
-// without a guess), or names one iconv does not know.
+// without a guess), or names one neither converter knows.
 int decode_guessed(const char *data, size_t len, sub_encoding_guess_fn guess) {
   char name[64];
   if (!guess(data, len, name, sizeof name) || sub_str_ieq(name, "UTF-8") || sub_str_ieq(name, "ASCII")) return -1;
   char *out;
   size_t out_len, replaced = 0;
-  int rc = iconv_convert(name, data, len, &out, &out_len, SUB_ICONV_REPLACE, &replaced);
+  int rc = sub_convert(name, data, len, &out, &out_len, SUB_ICONV_REPLACE, &replaced);
   if (rc == SUB_ICONV_NOMEM) return SUB_ERR_NOMEM;
   if (rc != 0) return -1;
   store_text(out, out_len);
@@ -149,14 +109,14 @@ int decode_guessed(const char *data, size_t len, sub_encoding_guess_fn guess) {
 int decode_legacy(const char *data, size_t len) {
   char *out;
   size_t out_len;
-  int rc = iconv_convert("CP1252", data, len, &out, &out_len, SUB_ICONV_STRICT, nullptr);
+  int rc = sub_convert("CP1252", data, len, &out, &out_len, SUB_ICONV_STRICT, nullptr);
   if (rc == 0) {
     store_text(out, out_len);
     sub_warn("encoding: auto-detected as CP1252 (invalid UTF-8)");
     return SUB_OK;
   }
   if (rc == SUB_ICONV_NOMEM) return SUB_ERR_NOMEM;
-  rc = iconv_convert("ISO-8859-1", data, len, &out, &out_len, SUB_ICONV_STRICT, nullptr);
+  rc = sub_convert("ISO-8859-1", data, len, &out, &out_len, SUB_ICONV_STRICT, nullptr);
   if (rc == 0) {
     store_text(out, out_len);
     sub_warn("encoding: fell back to ISO-8859-1");
@@ -184,64 +144,6 @@ size_t ascii_run(const unsigned char *p, size_t len) {
 }
 
 }  // namespace
-
-int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len, sub_iconv_policy policy,
-                  size_t *replaced) {
-  iconv_handle handle{iconv_open("UTF-8", from)};
-  // Opening a converter allocates: running out of memory there is not a
-  // refusal of the encoding.
-  if (handle.cd == reinterpret_cast<iconv_t>(-1)) return errno == ENOMEM ? SUB_ICONV_NOMEM : SUB_ICONV_REFUSED;
-
-  if (len > (SIZE_MAX - 16) / 4) return SUB_ICONV_NOMEM;
-  size_t cap = 4 * len + 16;
-  malloc_buffer buf;
-  buf.data = static_cast<char *>(malloc(cap));
-  if (!buf.data) return SUB_ICONV_NOMEM;
-  sub_advise_large_block(buf.data, cap);
-
-  char *src = const_cast<char *>(in);
-  size_t src_left = len;
-  size_t used = 0;  // an offset, which survives a realloc of the buffer
-  size_t bad = 0;
-  const size_t skip = skip_width(from);
-  bool input_done = false;
-  for (;;) {
-    char *dst = buf.data + used;
-    size_t room = cap - used - 1;  // the last byte is kept for the NUL
-    // Once the input is used up, one more call flushes a shift state.
-    size_t rc =
-        input_done ? iconv(handle.cd, nullptr, nullptr, &dst, &room) : iconv(handle.cd, &src, &src_left, &dst, &room);
-    int err = errno;
-    used = cap - 1 - room;
-    if (rc != static_cast<size_t>(-1)) {
-      if (input_done) break;
-      input_done = src_left == 0;
-      continue;
-    }
-    if (err == E2BIG) {
-      if (!grow(buf, cap)) return SUB_ICONV_NOMEM;
-      continue;
-    }
-    if (input_done || (err != EILSEQ && err != EINVAL)) return SUB_ICONV_REFUSED;
-    if (policy == SUB_ICONV_STRICT) return SUB_ICONV_REFUSED;
-    // An invalid sequence (EILSEQ) or one cut off by the end (EINVAL): one
-    // U+FFFD stands for it and the conversion goes on after it.
-    if (cap - 1 - used < 3 && !grow(buf, cap)) return SUB_ICONV_NOMEM;
-    memcpy(buf.data + used, "\xEF\xBF\xBD", 3);
-    used += 3;
-    bad++;
-    size_t step = (err == EINVAL || src_left < skip) ? src_left : skip;
-    src += step;
-    src_left -= step;
-    iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-  }
-  if (cap - used < SUB_TEXT_PADDING && !grow(buf, cap)) return SUB_ICONV_NOMEM;
-  memset(buf.data + used, 0, SUB_TEXT_PADDING);
-  *out = shrink_to_fit(buf.release(), used, cap);
-  *out_len = used;
-  if (replaced) *replaced = bad;
-  return 0;
-}
 
 #if defined(__SSE2__)
 // Bit k set where byte k of the 16 matches `value` in the bits of `mask`.
@@ -328,8 +230,11 @@ int sub_decode_to_utf8(const char *data, size_t len, const char *encoding, sub_e
   const auto *bytes = reinterpret_cast<const unsigned char *>(data);
   const char *from = (encoding && *encoding) ? converter_name(encoding) : nullptr;
 
-  // A byte-order mark wins over any name.
+  // A byte-order mark wins over any name. UTF-32's little-endian mark starts
+  // with UTF-16's, so it is looked for first.
   if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return store_copy(data + 3, len - 3);
+  if (len >= 4 && !memcmp(bytes, "\xFF\xFE\0\0", 4)) return convert_and_store("UTF-32LE", data + 4, len - 4);
+  if (len >= 4 && !memcmp(bytes, "\0\0\xFE\xFF", 4)) return convert_and_store("UTF-32BE", data + 4, len - 4);
   if (len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return convert_and_store("UTF-16BE", data + 2, len - 2);
   if (len >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return convert_and_store("UTF-16LE", data + 2, len - 2);
 
@@ -340,6 +245,10 @@ int sub_decode_to_utf8(const char *data, size_t len, const char *encoding, sub_e
     int rc = decode_guessed(data, len, guess);
     if (rc >= 0) return rc;
   }
-  if (invalid <= kInvalidUtf8Limit) return store_copy(data, len);
-  return decode_legacy(data, len);
+  if (invalid > kInvalidUtf8Limit) return decode_legacy(data, len);
+  int rc = store_copy(data, len);
+  // The stray bytes stay as they are, but not without a word.
+  if (rc == SUB_OK && invalid)
+    sub_warn("encoding: kept %zu invalid UTF-8 %s unchanged", invalid, invalid == 1 ? "sequence" : "sequences");
+  return rc;
 }

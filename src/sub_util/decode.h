@@ -3,23 +3,7 @@
 
 #include <cstddef>
 
-// How iconv_convert treats a sequence the source encoding does not define.
-enum sub_iconv_policy {
-  SUB_ICONV_REPLACE,  // write U+FFFD in its place and carry on
-  SUB_ICONV_STRICT,   // fail the whole conversion
-};
-
-constexpr int SUB_ICONV_REFUSED = -1;  // unknown name, or an invalid sequence under STRICT
-constexpr int SUB_ICONV_NOMEM = -2;
-
-// Converts len bytes from the named encoding to UTF-8 through iconv. On 0,
-// *out is a new malloc'd buffer ending in SUB_TEXT_PADDING zero bytes (the
-// caller frees it),
-// *out_len its length without the NUL, and *replaced (when not null) the
-// number of sequences replaced by U+FFFD. On failure the outputs are left
-// alone.
-int iconv_convert(const char *from, const char *in, size_t len, char **out, size_t *out_len, sub_iconv_policy policy,
-                  size_t *replaced);
+#include "sub_charset/charset.h"
 
 // Number of invalid UTF-8 sequences in the bytes, counted the lenient way the
 // decoder decides plausibility by: lead bytes C0-DF, E0-EF and F0-F7 take 1, 2
@@ -34,9 +18,10 @@ using sub_encoding_guess_fn = bool (*)(const char *data, size_t len, char *name,
 
 // Decodes the host's bytes (len > 0) into the current state's text and
 // text_len. Returns SUB_OK, SUB_ERR_ENCODING (with "iconv failed for encoding
-// %s") or SUB_ERR_NOMEM, and may add "encoding:" warnings. With a guesser,
-// bytes with no byte-order mark, no encoding name and invalid UTF-8 are
-// converted from the encoding it guesses, with a warning that names it; a
-// guess of UTF-8 or ASCII, no guess, or a name iconv does not know leaves
+// %s") or SUB_ERR_NOMEM, and may add "encoding:" warnings. Named encodings
+// go through sub_convert: the built-in converter first, then iconv. With a
+// guesser, bytes with no byte-order mark, no encoding name and invalid UTF-8
+// are converted from the encoding it guesses, with a warning that names it; a
+// guess of UTF-8 or ASCII, no guess, or a name neither converter knows leaves
 // them to the decoding without a guess.
 int sub_decode_to_utf8(const char *data, size_t len, const char *encoding, sub_encoding_guess_fn guess = nullptr);

@@ -46,7 +46,8 @@ TEST_F(Decode, Utf8NamesMeanNoConversion) {
 TEST_F(Decode, SevenStraysStayUtf8EightMeanCp1252) {
   ASSERT_EQ(decode(strays(7)), SUB_OK);
   EXPECT_EQ(text(), strays(7));
-  EXPECT_EQ(g_sub.warning_count, 0);
+  EXPECT_EQ(warning(), "encoding: kept 7 invalid UTF-8 sequences unchanged");
+  sub_state_reset();
   ASSERT_EQ(decode(strays(8), "utf8"), SUB_OK);
   EXPECT_EQ(warning(), "encoding: auto-detected as CP1252 (invalid UTF-8)");
   EXPECT_EQ(text().substr(0, 4), "a\xE2\x82\xAC");  // 0x80 is the euro sign

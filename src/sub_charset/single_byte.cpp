@@ -1,0 +1,90 @@
+// Single-byte code pages: bytes 00-7F are ASCII, 80-FF come from the page's
+// table. Windows-1255 and -1258 also compose a letter with the combining mark
+// after it, so a letter waits for the next byte before it is written.
+#include <algorithm>
+#include <cstring>
+
+#include "sub_charset/decoders.h"
+
+using sub_charset_data::composition;
+using sub_charset_data::single_byte_page;
+
+namespace {
+
+bool by_base_and_mark(const composition &a, const composition &b) {
+  return a.base != b.base ? a.base < b.base : a.mark < b.mark;
+}
+
+// The letter `base` and `mark` make, or 0.
+uint16_t composed(const single_byte_page &page, uint32_t base, uint32_t mark) {
+  const composition *end = page.compositions + page.composition_count;
+  composition key{static_cast<uint16_t>(base), static_cast<uint16_t>(mark), 0};
+  const composition *hit = std::lower_bound(page.compositions, end, key, by_base_and_mark);
+  return hit != end && hit->base == key.base && hit->mark == key.mark ? hit->composed : 0;
+}
+
+bool takes_marks(const single_byte_page &page, uint32_t cp) {
+  const composition *end = page.compositions + page.composition_count;
+  composition key{static_cast<uint16_t>(cp), 0, 0};
+  const composition *hit = std::lower_bound(page.compositions, end, key, by_base_and_mark);
+  return hit != end && hit->base == cp;
+}
+
+// The code point of a byte, or -1 where the page leaves it undefined.
+int32_t code_point(const single_byte_page &page, unsigned char c) {
+  if (c < 0x80) return c;
+  return page.high[c - 0x80] ? page.high[c - 0x80] : -1;
+}
+
+sub_decode_step decode_composing(const single_byte_page &page, const unsigned char *in, size_t len, char *out) {
+  size_t w = 0;
+  uint32_t pending = 0;  // a letter that may still take a mark, or 0
+  for (size_t i = 0; i < len; i++) {
+    int32_t cp = code_point(page, in[i]);
+    if (cp < 0) {
+      // The letter before an undefined byte is kept.
+      if (pending) w += sub_put_utf8(out + w, pending);
+      return {i, w, SUB_DECODE_INVALID};
+    }
+    auto c = static_cast<uint32_t>(cp);
+    if (pending) {
+      if (uint16_t letter = composed(page, pending, c)) {
+        pending = letter;
+        continue;
+      }
+      w += sub_put_utf8(out + w, pending);
+      pending = 0;
+    }
+    if (takes_marks(page, c))
+      pending = c;
+    else
+      w += sub_put_utf8(out + w, c);
+  }
+  if (pending) w += sub_put_utf8(out + w, pending);
+  return {len, w, SUB_DECODE_END};
+}
+
+}  // namespace
+
+sub_decode_step sub_decode_single_byte(const single_byte_page &page, const unsigned char *in, size_t len, char *out) {
+  if (page.composition_count) return decode_composing(page, in, len, out);
+  // Each byte's UTF-8, written 4 bytes at a time; width 0 where undefined.
+  unsigned char utf8[128][4];
+  unsigned char width[128];
+  for (size_t k = 0; k < 128; k++)
+    width[k] =
+        page.high[k] ? static_cast<unsigned char>(sub_put_utf8(reinterpret_cast<char *>(utf8[k]), page.high[k])) : 0;
+  size_t i = 0, w = 0;
+  while (i < len) {
+    size_t run = sub_copy_ascii_run(in + i, len - i, out + w);
+    i += run;
+    w += run;
+    for (; i < len && in[i] >= 0x80; i++) {
+      unsigned k = in[i] - 0x80u;
+      if (!width[k]) return {i, w, SUB_DECODE_INVALID};
+      memcpy(out + w, utf8[k], 4);
+      w += width[k];
+    }
+  }
+  return {len, w, SUB_DECODE_END};
+}
