@@ -37,13 +37,13 @@ size_t put_cell(char *out, uint16_t value) {
 sub_decode_step sub_decode_multibyte(const multibyte_table &table, const unsigned char *in, size_t len, char *out) {
   size_t i = 0, w = 0;
   while (i < len) {
-    if (table.ascii_as_is) {
+    unsigned char c = in[i];
+    if (c < 0x80 && table.ascii_as_is) {
       size_t run = sub_copy_ascii_run(in + i, len - i, out + w);
       i += run;
       w += run;
-      if (i == len) break;
+      continue;
     }
-    unsigned char c = in[i];
     uint16_t single = table.single[c];
     if (single < kInvalid) {
       w += sub_put_utf8(out + w, single);

@@ -30,7 +30,8 @@ bool takes_marks(const single_byte_page &page, uint32_t cp) {
   return hit != end && hit->base == cp;
 }
 
-// The code point of a byte, or -1 where the page leaves it undefined.
+// The code point of a byte, or -1 where the page leaves it undefined (byte
+// 00 is U+0000).
 int32_t code_point(const single_byte_page &page, unsigned char c) {
   if (c < 0x80) return c;
   return page.high[c - 0x80] ? page.high[c - 0x80] : -1;
@@ -69,22 +70,36 @@ sub_decode_step decode_composing(const single_byte_page &page, const unsigned ch
 sub_decode_step sub_decode_single_byte(const single_byte_page &page, const unsigned char *in, size_t len, char *out) {
   if (page.composition_count) return decode_composing(page, in, len, out);
   // Each byte's UTF-8, written 4 bytes at a time; width 0 where undefined.
-  unsigned char utf8[128][4];
-  unsigned char width[128];
-  for (size_t k = 0; k < 128; k++)
-    width[k] =
-        page.high[k] ? static_cast<unsigned char>(sub_put_utf8(reinterpret_cast<char *>(utf8[k]), page.high[k])) : 0;
+  unsigned char utf8[256][4];
+  unsigned char width[256];
+  for (unsigned c = 0; c < 256; c++) {
+    int32_t cp = code_point(page, static_cast<unsigned char>(c));
+    width[c] = cp < 0 ? 0 : static_cast<unsigned char>(sub_put_utf8(reinterpret_cast<char *>(utf8[c]), cp));
+  }
   size_t i = 0, w = 0;
-  while (i < len) {
-    size_t run = sub_copy_ascii_run(in + i, len - i, out + w);
-    i += run;
-    w += run;
-    for (; i < len && in[i] >= 0x80; i++) {
-      unsigned k = in[i] - 0x80u;
-      if (!width[k]) return {i, w, SUB_DECODE_INVALID};
-      memcpy(out + w, utf8[k], 4);
-      w += width[k];
+  // Eight bytes at a time: copied as they are when all are ASCII, else
+  // through the table, so that text with a letter in every word stays on
+  // the fast path.
+  for (; len - i >= 8; i += 8) {
+    uint64_t block;
+    memcpy(&block, in + i, 8);
+    if (!(block & 0x8080808080808080ull)) {
+      memcpy(out + w, &block, 8);
+      w += 8;
+      continue;
     }
+    for (size_t k = 0; k < 8; k++) {
+      unsigned char c = in[i + k];
+      if (!width[c]) return {i + k, w, SUB_DECODE_INVALID};
+      memcpy(out + w, utf8[c], 4);
+      w += width[c];
+    }
+  }
+  for (; i < len; i++) {
+    unsigned char c = in[i];
+    if (!width[c]) return {i, w, SUB_DECODE_INVALID};
+    memcpy(out + w, utf8[c], 4);
+    w += width[c];
   }
   return {len, w, SUB_DECODE_END};
 }

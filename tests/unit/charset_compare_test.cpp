@@ -89,8 +89,7 @@ const multibyte_table &table_of(const char *name) {
 
 // A two-byte sequence glibc reads whole before calling it invalid, after which
 // it loses the byte that follows (see WholeInvalidSequenceKeepsTheNextByte).
-bool is_invalid_whole(const char *name, const std::string &pair) {
-  const multibyte_table &t = table_of(name);
+bool is_invalid_whole(const multibyte_table &t, const std::string &pair) {
   auto lead = static_cast<unsigned char>(pair[0]), trail = static_cast<unsigned char>(pair[1]);
   if (t.single[lead] != kLead || lead == t.third_lead || (t.four && trail >= 0x30 && trail <= 0x39)) return false;
   const multibyte_row &row = t.rows[lead - 0x80];
@@ -122,12 +121,13 @@ TEST(CharsetCompare, EveryByteAndPairOfSingleBytePages) {
 
 TEST(CharsetCompare, EveryPairAfterEveryByteOfMultibyteEncodings) {
   for (const char *name : multibyte_names()) {
+    const multibyte_table &table = table_of(name);
     std::vector<std::string> pairs, cut;
     for (int lead = 0x80; lead < 256; lead++) {
       cut.push_back(bytes({lead}));
       for (int trail = 0; trail < 256; trail++) {
         std::string pair = bytes({lead, trail});
-        if (trail != '\n' && !is_invalid_whole(name, pair)) pairs.push_back(pair);
+        if (trail != '\n' && !is_invalid_whole(table, pair)) pairs.push_back(pair);
       }
     }
     expect_same(name, pairs);
@@ -140,22 +140,19 @@ TEST(CharsetCompare, EveryPairAfterEveryByteOfMultibyteEncodings) {
 }
 
 TEST(CharsetCompare, WholeInvalidSequenceKeepsTheNextByte) {
+  const std::string replaced = "\xEF\xBF\xBD";
   size_t found = 0;
-  for (const char *name : multibyte_names())
+  for (const char *name : multibyte_names()) {
+    const multibyte_table &table = table_of(name);
     for (int lead = 0x80; lead < 256; lead++)
       for (int trail = 0; trail < 256; trail++) {
         std::string pair = bytes({lead, trail});
-        if (!is_invalid_whole(name, pair)) continue;
+        if (!is_invalid_whole(table, pair)) continue;
         found++;
-        EXPECT_EQ(run(true, name, pair + "ab", SUB_ICONV_REPLACE), (conversion{0,
-                                                                               "\xEF\xBF\xBD"
-                                                                               "ab",
-                                                                               1}));
-        EXPECT_EQ(run(false, name, pair + "ab", SUB_ICONV_REPLACE), (conversion{0,
-                                                                                "\xEF\xBF\xBD"
-                                                                                "b",
-                                                                                1}));
+        EXPECT_EQ(run(true, name, pair + "ab", SUB_ICONV_REPLACE), (conversion{0, replaced + "ab", 1}));
+        EXPECT_EQ(run(false, name, pair + "ab", SUB_ICONV_REPLACE), (conversion{0, replaced + "b", 1}));
       }
+  }
   EXPECT_EQ(found, 1u);  // UHC's A2 E8
 }
 
