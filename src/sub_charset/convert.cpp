@@ -118,6 +118,20 @@ sub_decode_step decode(const sub_charset &charset, sub_charset::kind_t kind, con
   }
 }
 
+// The size to allocate for the UTF-8 of the bytes. Shrinking an allocation
+// much too large costs more than counting first where counting is cheap.
+size_t output_bound(const sub_charset &charset, const unsigned char *in, size_t len) {
+  switch (charset.kind) {
+    case sub_charset::single_byte:
+      return sub_single_byte_bound(*static_cast<const single_byte_page *>(charset.table), in, len);
+    case sub_charset::utf16be: return sub_utf16_bound(true, in, len);
+    case sub_charset::utf16le: return sub_utf16_bound(false, in, len);
+    case sub_charset::utf16:  // either byte order, which a mark may change
+      return len / 2 * 3 + 3;
+    default: return 3 * len;
+  }
+}
+
 // Closes the converter however the conversion ends.
 struct iconv_handle {
   iconv_t cd;
@@ -142,7 +156,7 @@ int sub_charset_convert(const sub_charset &charset, const char *in, size_t len, 
                         sub_iconv_policy policy, size_t *replaced) {
   // No input byte gives more than 3 bytes of UTF-8, U+FFFD included.
   if (len > (SIZE_MAX - SUB_TEXT_PADDING) / 3) return SUB_ICONV_NOMEM;
-  size_t cap = 3 * len + SUB_TEXT_PADDING;
+  size_t cap = output_bound(charset, reinterpret_cast<const unsigned char *>(in), len) + SUB_TEXT_PADDING;
   malloc_buffer buf;
   buf.data = static_cast<char *>(malloc(cap));
   if (!buf.data) return SUB_ICONV_NOMEM;

@@ -28,6 +28,12 @@ sub_decode_step sub_decode_multibyte(const sub_charset_data::multibyte_table &ta
 sub_decode_step sub_decode_utf16(bool big_endian, const unsigned char *in, size_t len, char *out);
 sub_decode_step sub_decode_utf32(bool big_endian, const unsigned char *in, size_t len, char *out);
 
+// Upper bounds of the UTF-8 a conversion of the bytes writes, U+FFFD
+// included, counted faster than the conversion runs, so that the output is
+// allocated once at about its size.
+size_t sub_single_byte_bound(const sub_charset_data::single_byte_page &page, const unsigned char *in, size_t len);
+size_t sub_utf16_bound(bool big_endian, const unsigned char *in, size_t len);
+
 // Writes the code point (below U+110000, not a surrogate) as UTF-8; returns
 // the number of bytes.
 inline size_t sub_put_utf8(char *out, uint32_t cp) {

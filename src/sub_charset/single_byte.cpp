@@ -67,6 +67,26 @@ sub_decode_step decode_composing(const single_byte_page &page, const unsigned ch
 
 }  // namespace
 
+size_t sub_single_byte_bound(const single_byte_page &page, const unsigned char *in, size_t len) {
+  unsigned char width[256];  // U+FFFD where undefined; composing only shortens
+  for (unsigned c = 0; c < 256; c++) {
+    int32_t cp = code_point(page, static_cast<unsigned char>(c));
+    width[c] = cp < 0x80 ? (cp < 0 ? 3 : 1) : cp < 0x800 ? 2 : 3;
+  }
+  size_t i = 0, bound = 0;
+  for (; len - i >= 8; i += 8) {
+    uint64_t block;
+    memcpy(&block, in + i, 8);
+    if (!(block & 0x8080808080808080ull)) {
+      bound += 8;
+      continue;
+    }
+    for (size_t k = 0; k < 8; k++) bound += width[in[i + k]];
+  }
+  for (; i < len; i++) bound += width[in[i]];
+  return bound;
+}
+
 sub_decode_step sub_decode_single_byte(const single_byte_page &page, const unsigned char *in, size_t len, char *out) {
   if (page.composition_count) return decode_composing(page, in, len, out);
   // Each byte's UTF-8, written 4 bytes at a time; width 0 where undefined.
@@ -88,12 +108,24 @@ sub_decode_step sub_decode_single_byte(const single_byte_page &page, const unsig
       w += 8;
       continue;
     }
+    // Undefined bytes are looked for once per block; a block with one is
+    // taken again byte by byte, up to that byte.
+    size_t block_w = w;
+    bool undefined = false;
     for (size_t k = 0; k < 8; k++) {
       unsigned char c = in[i + k];
-      if (!width[c]) return {i + k, w, SUB_DECODE_INVALID};
-      memcpy(out + w, utf8[c], 4);
-      w += width[c];
+      undefined |= !width[c];
+      memcpy(out + block_w, utf8[c], 4);
+      block_w += width[c];
     }
+    if (undefined)
+      for (size_t k = 0;; k++) {
+        unsigned char c = in[i + k];
+        if (!width[c]) return {i + k, w, SUB_DECODE_INVALID};
+        memcpy(out + w, utf8[c], 4);
+        w += width[c];
+      }
+    w = block_w;
   }
   for (; i < len; i++) {
     unsigned char c = in[i];

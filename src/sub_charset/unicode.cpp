@@ -28,6 +28,28 @@ uint64_t ascii_units_mask(bool big_endian) {
 
 }  // namespace
 
+size_t sub_utf16_bound(bool big_endian, const unsigned char *in, size_t len) {
+  const uint64_t ascii_mask = ascii_units_mask(big_endian);
+  size_t i = 0, bound = 0;
+  for (; len - i >= 8; i += 8) {
+    uint64_t block;
+    memcpy(&block, in + i, 8);
+    if (!(block & ascii_mask)) {
+      bound += 4;
+      continue;
+    }
+    for (size_t k = 0; k < 8; k += 2) {
+      uint32_t u = unit16(in + i + k, big_endian);
+      bound += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;  // a surrogate pair gives 4 of 6
+    }
+  }
+  for (; len - i >= 2; i += 2) {
+    uint32_t u = unit16(in + i, big_endian);
+    bound += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+  }
+  return i < len ? bound + 3 : bound;
+}
+
 sub_decode_step sub_decode_utf16(bool big_endian, const unsigned char *in, size_t len, char *out) {
   size_t i = 0, w = 0;
   const uint64_t ascii_mask = ascii_units_mask(big_endian);
