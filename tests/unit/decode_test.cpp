@@ -92,6 +92,23 @@ TEST_F(Decode, UnknownNameFailsWithTheHostsSpelling) {
   }
 }
 
+// Names the built-in converter does not know reach iconv as the host spelled
+// them: a stateful encoding only iconv reads, in any case, and a name with an
+// iconv suffix.
+TEST_F(Decode, OtherNamesGoToIconvAsSpelled) {
+  sub_charset charset;
+  for (const char *name : {"ISO-2022-JP", "iso-2022-jp", "TIS-620", "UCS-2LE", "cp1252//TRANSLIT", "no-such"})
+    EXPECT_FALSE(sub_charset_find(name, &charset)) << name;
+  for (const char *name : {"ISO-2022-JP", "iso-2022-jp"}) {
+    sub_state_reset();
+    ASSERT_EQ(decode("\x1B$B$\"\x1B(B!", name), SUB_OK) << name;
+    EXPECT_EQ(text(), "\xE3\x81\x82!") << name;
+  }
+  sub_state_reset();
+  ASSERT_EQ(decode("caf\xE9", "cp1252//TRANSLIT"), SUB_OK);
+  EXPECT_EQ(text(), "caf\xC3\xA9");
+}
+
 // A named conversion goes on past a sequence it cannot convert, instead of
 // dropping the rest of the file.
 TEST_F(Decode, NamedConversionReplacesInvalidSequences) {
