@@ -32,10 +32,15 @@ for t in tests/unit_tests tests/api_tests tests/hostile/hostile_tests tests/allo
   # replaces as usual).
   extra=()
   [ "$(basename "$t")" = alloc_tests ] && extra=(--soname-synonyms=somalloc=nouserintercepts)
+  # The two libraries compared over the whole corpus parse each file 48
+  # times (a minute under memcheck on two cores); the sanitizer build runs
+  # that comparison, memcheck the rest.
+  filter=()
+  [ "$(basename "$t")" = doc_tests ] && filter=(--gtest_filter=-Equality.CorpusFiles)
   if valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --suppressions="$root/scripts/valgrind.supp" \
       "${extra[@]}" \
       --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
-      --track-origins=yes --log-file="$log" "$bin" --gtest_brief=1 >"$log.out" 2>&1; then
+      --track-origins=yes --log-file="$log" "$bin" --gtest_brief=1 "${filter[@]}" >"$log.out" 2>&1; then
     echo "$(basename "$t"): clean ($((SECONDS - start))s)"
   else
     echo "$(basename "$t"): FAILED ($((SECONDS - start))s), see $log"
