@@ -74,13 +74,13 @@ typedef struct sub_doc sub_doc;
 
  Applies only when the bytes have no byte-order mark, no encoding is named
  (encoding NULL or ""), and the bytes are not valid UTF-8. The guess comes
- from uchardet; the text is then converted from the guessed encoding through
- iconv (sequences it cannot convert become U+FFFD with an "encoding:"
- warning), and the guess is recorded as the warning
- "encoding: guessed NAME (invalid UTF-8)". When uchardet has no verdict
- (or runs out of memory), says UTF-8 or ASCII, or names an encoding iconv
- does not know (on Android, whose iconv knows only the Unicode encodings,
- every legacy one), the text is decoded as without the flag.
+ from uchardet; the text is then converted from the guessed encoding as a
+ named one would be (the library's own converter, then iconv; sequences that
+ cannot be converted become U+FFFD with an "encoding:" warning), and the
+ guess is recorded as the warning "encoding: guessed NAME (invalid UTF-8)".
+ When uchardet has no verdict (or runs out of memory), says UTF-8 or ASCII,
+ or names an encoding neither converter knows, the text is decoded as
+ without the flag.
 
  The library is built with uchardet when the build finds it (Debian's
  libuchardet-dev); built without it, the flag has no effect at all, which

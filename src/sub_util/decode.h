@@ -12,7 +12,7 @@
 size_t sub_utf8_count_invalid(const unsigned char *p, size_t len, size_t limit);
 
 // Guesses the encoding of bytes that are not UTF-8: writes a NUL-terminated
-// name for iconv into name (size bytes) and returns true, or returns false
+// encoding name into name (size bytes) and returns true, or returns false
 // when it cannot tell.
 using sub_encoding_guess_fn = bool (*)(const char *data, size_t len, char *name, size_t size);
 
