@@ -2,6 +2,7 @@
 // table. Windows-1255 and -1258 also compose a letter with the combining mark
 // after it, so a letter waits for the next byte before it is written.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "sub_charset/decoders.h"
@@ -87,19 +88,33 @@ size_t sub_single_byte_bound(const single_byte_page &page, const unsigned char *
   return bound;
 }
 
+// A byte's entry: its UTF-8 (at most 3 bytes, a page's code points all being
+// in the BMP) in memory order, then a byte with the UTF-8's length in its top
+// 3 bits and kDefined where the page defines the byte; 0 where it does not.
+// Stored whole, the next entry written over its spare bytes, an entry costs
+// one load and one store.
+constexpr unsigned char kDefined = 1;
+constexpr unsigned kMetaShift = std::endian::native == std::endian::little ? 24 : 0;
+
+uint32_t meta(uint32_t entry) { return (entry >> kMetaShift) & 0xFF; }
+
 sub_decode_step sub_decode_single_byte(const single_byte_page &page, const unsigned char *in, size_t len, char *out) {
   if (page.composition_count) return decode_composing(page, in, len, out);
-  // Each byte's UTF-8, written 4 bytes at a time; width 0 where undefined.
-  unsigned char utf8[256][4];
-  unsigned char width[256];
+  uint32_t entry[256];
   for (unsigned c = 0; c < 256; c++) {
     int32_t cp = code_point(page, static_cast<unsigned char>(c));
-    width[c] = cp < 0 ? 0 : static_cast<unsigned char>(sub_put_utf8(reinterpret_cast<char *>(utf8[c]), cp));
+    unsigned char bytes[4] = {};
+    if (cp >= 0) {
+      size_t width = sub_put_utf8(reinterpret_cast<char *>(bytes), static_cast<uint32_t>(cp));
+      bytes[3] = static_cast<unsigned char>(width << 5 | kDefined);
+    }
+    memcpy(&entry[c], bytes, 4);
   }
   size_t i = 0, w = 0;
   // Eight bytes at a time: copied as they are when all are ASCII, else
   // through the table, so that text with a letter in every word stays on
-  // the fast path.
+  // the fast path. An undefined byte is looked for once per block; a block
+  // with one is taken again byte by byte, up to that byte.
   for (; len - i >= 8; i += 8) {
     uint64_t block;
     memcpy(&block, in + i, 8);
@@ -108,30 +123,28 @@ sub_decode_step sub_decode_single_byte(const single_byte_page &page, const unsig
       w += 8;
       continue;
     }
-    // Undefined bytes are looked for once per block; a block with one is
-    // taken again byte by byte, up to that byte.
     size_t block_w = w;
-    bool undefined = false;
+    uint32_t all = kDefined;
     for (size_t k = 0; k < 8; k++) {
-      unsigned char c = in[i + k];
-      undefined |= !width[c];
-      memcpy(out + block_w, utf8[c], 4);
-      block_w += width[c];
+      uint32_t e = entry[in[i + k]];
+      memcpy(out + block_w, &e, 4);
+      all &= meta(e);
+      block_w += meta(e) >> 5;
     }
-    if (undefined)
+    if (!all)
       for (size_t k = 0;; k++) {
-        unsigned char c = in[i + k];
-        if (!width[c]) return {i + k, w, SUB_DECODE_INVALID};
-        memcpy(out + w, utf8[c], 4);
-        w += width[c];
+        uint32_t e = entry[in[i + k]];
+        if (!e) return {i + k, w, SUB_DECODE_INVALID};
+        memcpy(out + w, &e, 4);
+        w += meta(e) >> 5;
       }
     w = block_w;
   }
   for (; i < len; i++) {
-    unsigned char c = in[i];
-    if (!width[c]) return {i, w, SUB_DECODE_INVALID};
-    memcpy(out + w, utf8[c], 4);
-    w += width[c];
+    uint32_t e = entry[in[i]];
+    if (!e) return {i, w, SUB_DECODE_INVALID};
+    memcpy(out + w, &e, 4);
+    w += meta(e) >> 5;
   }
   return {len, w, SUB_DECODE_END};
 }
