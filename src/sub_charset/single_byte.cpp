@@ -74,12 +74,17 @@ size_t sub_single_byte_bound(const single_byte_page &page, const unsigned char *
     int32_t cp = code_point(page, static_cast<unsigned char>(c));
     width[c] = cp < 0x80 ? (cp < 0 ? 3 : 1) : cp < 0x800 ? 2 : 3;
   }
+  // On most pages bytes C0-FF are letters of two bytes of UTF-8 each: a
+  // block whose bytes are ASCII or C0-FF is then counted by its bits alone.
+  bool upper_two = std::all_of(width + 0xC0, width + 0x100, [](unsigned char n) { return n == 2; });
+  const uint64_t high_bits = 0x8080808080808080ull;
   size_t i = 0, bound = 0;
   for (; len - i >= 8; i += 8) {
     uint64_t block;
     memcpy(&block, in + i, 8);
-    if (!(block & 0x8080808080808080ull)) {
-      bound += 8;
+    uint64_t high = block & high_bits;
+    if (!high || (upper_two && !(high & ~(block << 1)))) {  // no byte 80-BF
+      bound += 8 + static_cast<size_t>(((high >> 7) * 0x0101010101010101ull) >> 56);  // the high bytes
       continue;
     }
     for (size_t k = 0; k < 8; k++) bound += width[in[i + k]];

@@ -10,6 +10,7 @@
 
 #include "sub_charset/charset.h"
 #include "sub_charset/charset_tables.h"
+#include "sub_charset/decoders.h"
 
 namespace {
 
@@ -242,6 +243,41 @@ TEST(CharsetCompare, ByteOrderMarksOfUtf16AndUtf32) {
     for (const std::string &in : cases)
       EXPECT_EQ(run(true, name, in, SUB_ICONV_REPLACE), run(false, name, in, SUB_ICONV_REPLACE))
           << name << " " << ::testing::PrintToString(in);
+}
+
+// The output is allocated at the size the bound counts: exactly the text's
+// length on a page that does not compose (an undefined byte counted as its
+// U+FFFD), never less on one that does or in UTF-16. Blocks of eight bytes of
+// one kind (ASCII, 80-BF, C0-FF, mixed) take each of the counting paths.
+TEST(CharsetCompare, OutputBoundsCountTheText) {
+  unsigned state = 7;
+  auto next = [&state](unsigned bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  std::string in;
+  for (int block = 0; block < 4000; block++) {
+    unsigned kind = next(4);
+    for (int k = 0; k < 8; k++) {
+      unsigned b = kind == 0 ? next(0x80) : kind == 1 ? 0x80 + next(0x40) : kind == 2 ? 0xC0 + next(0x40) : next(256);
+      in += static_cast<char>(b);
+    }
+  }
+  in += "\xC0\x81z";  // a tail shorter than a block
+  const auto *bytes = reinterpret_cast<const unsigned char *>(in.data());
+  for (size_t i = 0; i < kSingleBytePageCount; i++) {
+    const single_byte_page &page = kSingleBytePages[i];
+    conversion text = run(true, page.names[0], in, SUB_ICONV_REPLACE);
+    size_t bound = sub_single_byte_bound(page, bytes, in.size());
+    if (page.composition_count)
+      EXPECT_GE(bound, text.text.size()) << page.names[0];
+    else
+      EXPECT_EQ(bound, text.text.size()) << page.names[0];
+  }
+  for (bool big_endian : {false, true}) {
+    conversion text = run(true, big_endian ? "UTF-16BE" : "UTF-16LE", in, SUB_ICONV_REPLACE);
+    EXPECT_GE(sub_utf16_bound(big_endian, bytes, in.size()), text.text.size()) << big_endian;
+  }
 }
 
 // Strings of bytes drawn from where each encoding's sequences begin and end,
