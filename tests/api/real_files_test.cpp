@@ -58,6 +58,17 @@ const known_place kPlaces[] = {
      SUB_FORMAT_ASS,
      2,
      {13560, 15900, {"Layer negative."}}},
+    // A UTF-32 byte-order mark, not taken for UTF-16's.
+    {"srt_utf32_le_mark",
+     "srt/pysrt__srt__bom-utf-32-le.srt",
+     SUB_FORMAT_SRT,
+     7,
+     {6500, 9000, {"About 2 months ago I found myself on", "the comment section of YouTube"}}},
+    {"srt_utf32_be_mark",
+     "srt/pysrt__srt__bom-utf-32-be.srt",
+     SUB_FORMAT_SRT,
+     7,
+     {6500, 9000, {"About 2 months ago I found myself on", "the comment section of YouTube"}}},
     // br breaks the line.
     {"ttml_br",
      "ttml/subtitlesparser__ttml__kYB8IZa5AuE.en.ttml",
