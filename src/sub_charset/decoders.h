@@ -59,16 +59,26 @@ inline size_t sub_put_utf8(char *out, uint32_t cp) {
   return 4;
 }
 
-// Copies the run of ASCII bytes at the start of in to out, 8 at a time;
-// returns its length.
-inline size_t sub_copy_ascii_run(const unsigned char *in, size_t len, char *out) {
+// Whether a byte of the block is b (the zero-byte test after XOR with b).
+inline bool sub_block_has_byte(uint64_t block, unsigned char b) {
+  uint64_t x = block ^ (0x0101010101010101ull * b);
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// Copies the run of ASCII bytes at the start of in to out, 8 at a time, up
+// to the first of the two bytes `stop` (bytes below 80 that an encoding reads
+// otherwise, as Shift_JIS does 5C and 7E; 80 where there are none); returns
+// its length.
+inline size_t sub_copy_ascii_run(const unsigned char *in, size_t len, char *out, const unsigned char stop[2]) {
+  const bool stops = stop[0] < 0x80 || stop[1] < 0x80;
   size_t i = 0;
   for (; i + 8 <= len; i += 8) {
     uint64_t block;
     __builtin_memcpy(&block, in + i, 8);
     if (block & 0x8080808080808080ull) break;
+    if (stops && (sub_block_has_byte(block, stop[0]) || sub_block_has_byte(block, stop[1]))) break;
     __builtin_memcpy(out + i, &block, 8);
   }
-  for (; i < len && in[i] < 0x80; i++) out[i] = static_cast<char>(in[i]);
+  for (; i < len && in[i] < 0x80 && in[i] != stop[0] && in[i] != stop[1]; i++) out[i] = static_cast<char>(in[i]);
   return i;
 }

@@ -35,11 +35,22 @@ size_t put_cell(char *out, uint16_t value) {
 }  // namespace
 
 sub_decode_step sub_decode_multibyte(const multibyte_table &table, const unsigned char *in, size_t len, char *out) {
+  // The bytes below 80 that the table reads otherwise; runs of the others
+  // are copied as they are, unless there are more than two.
+  unsigned char own[2] = {0x80, 0x80};
+  size_t owns = 0;
+  if (!table.ascii_as_is)
+    for (unsigned c = 0; c < 0x80; c++) {
+      if (table.single[c] == c) continue;
+      if (owns < 2) own[owns] = static_cast<unsigned char>(c);
+      owns++;
+    }
+  const bool copies_runs = owns <= 2;
   size_t i = 0, w = 0;
   while (i < len) {
     unsigned char c = in[i];
-    if (c < 0x80 && table.ascii_as_is) {
-      size_t run = sub_copy_ascii_run(in + i, len - i, out + w);
+    if (c < 0x80 && copies_runs && c != own[0] && c != own[1]) {
+      size_t run = sub_copy_ascii_run(in + i, len - i, out + w, own);
       i += run;
       w += run;
       continue;

@@ -83,8 +83,9 @@ size_t sub_single_byte_bound(const single_byte_page &page, const unsigned char *
     uint64_t block;
     memcpy(&block, in + i, 8);
     uint64_t high = block & high_bits;
-    if (!high || (upper_two && !(high & ~(block << 1)))) {  // no byte 80-BF
-      bound += 8 + static_cast<size_t>(((high >> 7) * 0x0101010101010101ull) >> 56);  // the high bytes
+    // No byte 80-BF: one byte for each, and one more for each high byte.
+    if (!high || (upper_two && !(high & ~(block << 1)))) {
+      bound += 8 + static_cast<size_t>(((high >> 7) * 0x0101010101010101ull) >> 56);
       continue;
     }
     for (size_t k = 0; k < 8; k++) bound += width[in[i + k]];
