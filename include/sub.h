@@ -260,6 +260,10 @@ SUB_API int sub_detected_format(void) SUB_NOEXCEPT;
          original bytes). Borrowed, valid until the next sub_parse() or
          sub_clear(); the static text "{}" when there is no document (before
          any parse, after a failure or sub_clear(), or when memory ran out).
+ @note The text is written on the first call after a parse, in time and
+       memory proportional to the cues; later calls return the same
+       pointer. A host that reads only the accessors never pays for it.
+       Not thread-safe: see the threading note at the top of this header.
  */
 SUB_API const char *sub_result_json(void) SUB_NOEXCEPT;
 

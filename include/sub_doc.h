@@ -15,9 +15,10 @@
  *
  * Threading: every function here may be called from any thread at any
  * time. Any number of threads may parse at once. A document may be read by
- * any number of threads at once (readers change nothing: the JSON text is
- * written during the parse); freeing it must not overlap any other call
- * with that document.
+ * any number of threads at once: readers change nothing but the JSON text,
+ * which the first call of sub_doc_result_json() or its size writes while
+ * any other thread asking for it waits; freeing a document must not
+ * overlap any other call with that document.
  *
  * Ownership and lifetime: sub_doc_parse() returns a document the caller
  * owns and frees with sub_doc_free(). Every pointer a reader returns is
@@ -199,6 +200,10 @@ SUB_API int sub_doc_detected_format(const sub_doc *doc) SUB_NOEXCEPT;
          sub_result_json() gives (see include/sub.h); "{}" (static) when the
          parse failed or memory ran out while writing it. Owned by the
          document, valid until sub_doc_free().
+ @note The text is written on the first call (or the first of
+       sub_doc_result_json_size()), in time and memory proportional to the
+       cues; later calls return the same pointer. Thread-safe: threads that
+       ask while it is being written wait for it.
  */
 SUB_API const char *sub_doc_result_json(const sub_doc *doc) SUB_NOEXCEPT;
 

@@ -1,7 +1,9 @@
 // The document interface: each parse into a state of its own, which the
 // host owns. The parse points its thread's current state at the document
 // for its duration, so the core is the same as libsub.so's.
-#include <cstdlib>
+#include <atomic>
+#include <cstdint>
+#include <new>
 
 #include "sub_api/parse.h"
 #include "sub_api/readers.h"
@@ -9,9 +11,14 @@
 #include "sub_util/guess.h"
 #include "sub_util/state.h"
 
+// A document's JSON text is written by the first reader that asks for it;
+// readers asking meanwhile wait until it is there.
+enum json_stage : uint8_t { kJsonUnwritten, kJsonWriting, kJsonWritten };
+
 struct sub_doc {
-  sub_state state;
-  int status;
+  sub_state state = sub_state_empty();
+  int status = SUB_OK;
+  std::atomic<uint8_t> json = kJsonUnwritten;
 };
 
 namespace {
@@ -20,6 +27,26 @@ namespace {
 constexpr sub_state kNoState = sub_state_empty();
 
 const sub_state &state_of(const sub_doc *doc) { return doc ? doc->state : kNoState; }
+
+// The document's state with its JSON text written. Documents are never
+// const objects (sub_doc_parse makes them), so the first reader may write
+// the text through a pointer the host holds as const.
+const sub_state &state_with_json(const sub_doc *doc) {
+  if (!doc) return kNoState;
+  auto *d = const_cast<sub_doc *>(doc);
+  uint8_t stage = d->json.load(std::memory_order_acquire);
+  if (stage == kJsonUnwritten && d->json.compare_exchange_strong(stage, kJsonWriting, std::memory_order_acquire)) {
+    sub_write_pending_json(d->state);
+    d->json.store(kJsonWritten, std::memory_order_release);
+    d->json.notify_all();
+    return d->state;
+  }
+  while (stage != kJsonWritten) {
+    d->json.wait(stage, std::memory_order_acquire);
+    stage = d->json.load(std::memory_order_acquire);
+  }
+  return d->state;
+}
 
 const sub_attempt *attempt_at(const sub_doc *doc, int index) {
   if (!doc || index < 0 || index >= doc->state.attempt_count) return nullptr;
@@ -32,9 +59,8 @@ extern "C" {
 
 SUB_API sub_doc *sub_doc_parse(const char *data, size_t len, int format, const char *encoding,
                                unsigned flags) noexcept {
-  auto *doc = static_cast<sub_doc *>(malloc(sizeof(sub_doc)));
+  auto *doc = new (std::nothrow) sub_doc;
   if (!doc) return nullptr;
-  doc->state = sub_state_empty();
   sub_state_scope scope(&doc->state);
   sub_encoding_guess_fn guess = (flags & SUB_DOC_GUESS_ENCODING) ? sub_guess_encoding : nullptr;
   doc->status = sub_parse_current(data, len, format, encoding, guess);
@@ -44,7 +70,7 @@ SUB_API sub_doc *sub_doc_parse(const char *data, size_t len, int format, const c
 SUB_API void sub_doc_free(sub_doc *doc) noexcept {
   if (!doc) return;
   sub_state_release(doc->state);
-  free(doc);
+  delete doc;
 }
 
 SUB_API int sub_doc_status(const sub_doc *doc) noexcept { return doc ? doc->status : SUB_ERR_NOMEM; }
@@ -96,10 +122,12 @@ SUB_API const char *sub_doc_warning(const sub_doc *doc, int index) noexcept {
 
 SUB_API int sub_doc_detected_format(const sub_doc *doc) noexcept { return state_of(doc).detected_format; }
 
-SUB_API const char *sub_doc_result_json(const sub_doc *doc) noexcept { return sub_read::result_json(state_of(doc)); }
+SUB_API const char *sub_doc_result_json(const sub_doc *doc) noexcept {
+  return sub_read::result_json(state_with_json(doc));
+}
 
 SUB_API size_t sub_doc_result_json_size(const sub_doc *doc) noexcept {
-  return sub_read::result_json_size(state_of(doc));
+  return sub_read::result_json_size(state_with_json(doc));
 }
 
 SUB_API int sub_doc_attempt_count(const sub_doc *doc) noexcept { return doc ? doc->state.attempt_count : 0; }

@@ -1,5 +1,6 @@
 // The read side of the C interface: accessors over the process-wide state.
 #include "sub.h"
+#include "sub_api/parse.h"
 #include "sub_api/readers.h"
 #include "sub_util/state.h"
 
@@ -33,6 +34,9 @@ SUB_API const char *sub_warning(int index) noexcept { return sub_read::warning(g
 
 SUB_API int sub_detected_format(void) noexcept { return g_sub.detected_format; }
 
-SUB_API const char *sub_result_json(void) noexcept { return sub_read::result_json(g_sub); }
+SUB_API const char *sub_result_json(void) noexcept {
+  sub_write_pending_json(g_sub);
+  return sub_read::result_json(g_sub);
+}
 
 }  // extern "C"

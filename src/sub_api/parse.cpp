@@ -33,15 +33,16 @@ int retry_format(int id) {
 }
 
 // The format id parsed the text. The cues hold copies of their text, so the
-// decoded text is released before the document, which is about as large, is
-// written: the peak of a parse is then the larger of the two, not their sum.
+// decoded text is released here; the document, which is about as large, is
+// written when a host first asks for it (many read only the accessors), so
+// the peak is the larger of the two, not their sum.
 int succeed(int id) {
   sub_state &st = sub_cur();
   st.detected_format = id;
   free(st.text);
   st.text = nullptr;
   st.text_len = 0;
-  sub_build_json(sub_format_name(id));
+  st.json_pending = true;
   return SUB_OK;
 }
 
@@ -123,6 +124,12 @@ int sub_parse_current(const char *data, size_t len, int format, const char *enco
   if (format == SUB_FORMAT_AUTO) return parse_auto(data, len);
   if (!sub_format_find(format)) return SUB_ERR_FORMAT;
   return parse_as(format, nullptr);
+}
+
+void sub_write_pending_json(sub_state &st) {
+  if (!st.json_pending) return;
+  st.json_pending = false;
+  sub_build_json(st, sub_format_name(st.detected_format));
 }
 
 extern "C" SUB_API int sub_parse(const char *data, size_t len, int format, const char *encoding) noexcept {

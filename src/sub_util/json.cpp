@@ -239,8 +239,7 @@ size_t estimated_size(const sub_state &st) {
 
 }  // namespace
 
-int sub_build_json(const char *format_name) {
-  sub_state &st = sub_cur();
+int sub_build_json(sub_state &st, const char *format_name) {
   free(st.result_json);
   st.result_json = nullptr;
   st.result_json_len = 0;

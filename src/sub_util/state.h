@@ -97,7 +97,8 @@ struct sub_state {
   int32_t warning_count;
   char *result_json;  // owned, malloc'd
   size_t result_json_len;
-  char *text;  // the input decoded to UTF-8, NUL-terminated, owned
+  bool json_pending;  // a parse succeeded; its document is written when first asked for
+  char *text;         // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
   sub_arena arena;  // cue lines
   sub_attempt attempts[SUB_MAX_ATTEMPTS];

@@ -28,6 +28,26 @@ TEST(Json, NoDocumentBeforeAParseOrAfterAFailure) {
   EXPECT_STREQ(sub_result_json(), "{}");
 }
 
+// The document is written when first asked for: a host may read the
+// accessors first, ask twice, or never ask before the next parse, and each
+// time sees the document of the parse before it, at one address until the
+// next parse.
+TEST(Json, WrittenWhenFirstAskedForAndKept) {
+  constexpr char kFirst[] = R"({"format":"srt","cues":[{"start":1000,"end":2000,"lines":["one"]}]})";
+  constexpr char kSecond[] = R"({"format":"vtt","cues":[{"start":3000,"end":4000,"lines":["two"]}]})";
+  ASSERT_EQ(subtest::parse("00:00:01,000 --> 00:00:02,000\none\n"), SUB_OK);
+  ASSERT_EQ(subtest::parse("00:00:01,000 --> 00:00:02,000\nunread\n"), SUB_OK);
+  ASSERT_EQ(subtest::parse("00:00:01,000 --> 00:00:02,000\none\n"), SUB_OK);
+  EXPECT_STREQ(sub_cue_line(0, 0), "one");
+  const char *first = sub_result_json();
+  EXPECT_STREQ(first, kFirst);
+  EXPECT_EQ(sub_result_json(), first);
+  ASSERT_EQ(subtest::parse("WEBVTT\n\n00:00:03.000 --> 00:00:04.000\ntwo\n"), SUB_OK);
+  EXPECT_STREQ(sub_result_json(), kSecond);
+  sub_clear();
+  EXPECT_STREQ(sub_result_json(), "{}");
+}
+
 // A few stray bytes pass the decoder as UTF-8; the document writes each
 // invalid sequence as U+FFFD while the accessors keep the stored bytes.
 TEST(Json, InvalidUtf8LineIsRepairedNotDropped) {

@@ -41,6 +41,34 @@ TEST(Document, StaysValidAcrossLaterParsesAndClear) {
   sub_doc_free(acfun);
 }
 
+// A document's JSON text is written when first asked for, from the
+// document's own cues, however many parses came between.
+TEST(Document, JsonFirstAskedAfterLaterParsesIsItsOwn) {
+  sub_doc *srt = parse(samples::kSrt);
+  sub_doc *bilibili = parse(samples::kBilibili);
+  for (const samples::named_sample &s : samples::kByFormat) {
+    sub_doc *other = parse(*s.text);
+    EXPECT_STRNE(sub_doc_result_json(other), "{}") << s.format;
+    sub_doc_free(other);
+    ASSERT_EQ(subtest::parse(*s.text), SUB_OK) << s.format;
+    EXPECT_STRNE(sub_result_json(), "{}") << s.format;
+  }
+  ASSERT_EQ(subtest::parse(samples::kSrt), SUB_OK);
+  const std::string srt_json = sub_result_json();
+  ASSERT_EQ(subtest::parse(samples::kBilibili), SUB_OK);
+  const std::string bilibili_json = sub_result_json();
+  sub_clear();
+
+  EXPECT_EQ(sub_doc_result_json_size(bilibili), bilibili_json.size());
+  EXPECT_EQ(sub_doc_result_json(bilibili), bilibili_json);
+  const char *json = sub_doc_result_json(srt);
+  EXPECT_EQ(json, srt_json);
+  EXPECT_EQ(sub_doc_result_json(srt), json);
+  EXPECT_EQ(sub_doc_result_json_size(srt), srt_json.size());
+  sub_doc_free(srt);
+  sub_doc_free(bilibili);
+}
+
 TEST(Document, ParsingOneLeavesLibsubStateAlone) {
   ASSERT_EQ(subtest::parse(samples::kSrt), SUB_OK);
   const doctest::result before = doctest::read_libsub(SUB_OK);

@@ -97,4 +97,37 @@ TEST(DocThreads, SixteenThreadsParseAndReadAtOnce) {
   EXPECT_EQ(wrong_reads.load(), 0);
 }
 
+// The JSON text of a document is written by the first thread that asks;
+// sixteen threads asking a fresh document at the same moment all get that
+// one text.
+TEST(DocThreads, SixteenThreadsAskAFreshDocumentForItsJsonAtOnce) {
+  constexpr int kTries = 8;
+  for (const samples::named_sample &s : samples::kByFormat) {
+    const std::string expected = doctest::parse_doc(*s.text, SUB_FORMAT_AUTO, nullptr).json;
+    for (int attempt = 0; attempt < kTries; attempt++) {
+      sub_doc *doc = sub_doc_parse(s.text->data(), s.text->size(), SUB_FORMAT_AUTO, nullptr, 0);
+      std::atomic<int> waiting{kThreads};
+      std::vector<const char *> seen(kThreads);
+      std::vector<size_t> sizes(kThreads);
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+          waiting--;
+          while (waiting.load() > 0) std::this_thread::yield();
+          if (t % 2) sizes[t] = sub_doc_result_json_size(doc);
+          seen[t] = sub_doc_result_json(doc);
+          if (t % 2 == 0) sizes[t] = sub_doc_result_json_size(doc);
+        });
+      }
+      for (std::thread &thread : threads) thread.join();
+      for (int t = 0; t < kThreads; t++) {
+        EXPECT_EQ(seen[t], seen[0]) << s.format << " thread " << t;
+        EXPECT_EQ(sizes[t], expected.size()) << s.format << " thread " << t;
+      }
+      EXPECT_EQ(seen[0], expected) << s.format;
+      sub_doc_free(doc);
+    }
+  }
+}
+
 }  // namespace

@@ -81,17 +81,17 @@ TEST_F(Json, MatchesYyjsonOnRandomCues) {
         cue.danmu_fontsize = sizes[rng() % (sizeof sizes / sizeof sizes[0])];
       }
     }
-    ASSERT_EQ(sub_build_json(sub_format_name(g_sub.detected_format)), 0);
+    ASSERT_EQ(sub_build_json(g_sub, sub_format_name(g_sub.detected_format)), 0);
     ASSERT_EQ(std::string(g_sub.result_json), reference_document()) << "round " << round;
   }
 }
 
 TEST_F(Json, EmptyStoreAndEmptyCue) {
   g_sub.detected_format = SUB_FORMAT_SRT;
-  ASSERT_EQ(sub_build_json(sub_format_name(g_sub.detected_format)), 0);
+  ASSERT_EQ(sub_build_json(g_sub, sub_format_name(g_sub.detected_format)), 0);
   EXPECT_STREQ(g_sub.result_json, R"({"format":"srt","cues":[]})");
   sub_cue_add(-5, 0);
-  ASSERT_EQ(sub_build_json(sub_format_name(g_sub.detected_format)), 0);
+  ASSERT_EQ(sub_build_json(g_sub, sub_format_name(g_sub.detected_format)), 0);
   EXPECT_STREQ(g_sub.result_json, R"({"format":"srt","cues":[{"start":-5,"end":0,"lines":[]}]})");
 }
 
@@ -102,7 +102,7 @@ TEST_F(Json, NonFiniteFontSizeIsNull) {
   int index = sub_cue_add(0, 3000);
   g_sub.cues[index].is_danmu = 1;
   g_sub.cues[index].danmu_fontsize = __builtin_inff();
-  ASSERT_EQ(sub_build_json(sub_format_name(g_sub.detected_format)), 0);
+  ASSERT_EQ(sub_build_json(g_sub, sub_format_name(g_sub.detected_format)), 0);
   EXPECT_STREQ(
       g_sub.result_json,
       R"({"format":"bilibili","cues":[{"start":0,"end":3000,"lines":[],"danmu":true,"mode":0,"color":0,"fontsize":null}]})");
