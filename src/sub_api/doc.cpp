@@ -64,6 +64,9 @@ SUB_API sub_doc *sub_doc_parse(const char *data, size_t len, int format, const c
   sub_state_scope scope(&doc->state);
   sub_encoding_guess_fn guess = (flags & SUB_DOC_GUESS_ENCODING) ? sub_guess_encoding : nullptr;
   doc->status = sub_parse_current(data, len, format, encoding, guess);
+  // What a parser that failed before the last one used is kept for another
+  // parse of the same state, which a document never has.
+  sub_state_drop_spares(doc->state);
   return doc;
 }
 

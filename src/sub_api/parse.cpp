@@ -114,7 +114,7 @@ int parse_auto(const char *data, size_t len) {
 }  // namespace
 
 int sub_parse_current(const char *data, size_t len, int format, const char *encoding, sub_encoding_guess_fn guess) {
-  sub_state_reset();
+  sub_state_begin_parse();
   if (!data || len == 0) {
     sub_set_error("empty buffer");
     return SUB_ERR_EMPTY;

@@ -13,7 +13,7 @@ constinit thread_local sub_state *t_sub_current = &g_sub;
 
 struct sub_arena_chunk {
   sub_arena_chunk *next;
-  // followed by the chunk's bytes
+  size_t size;  // bytes after this header, the slack not counted
 };
 
 namespace {
@@ -21,13 +21,19 @@ namespace {
 constexpr size_t kMinChunk = 64 * 1024;
 constexpr size_t kMaxChunk = 8 * 1024 * 1024;
 
-void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
-  uintptr_t cur = reinterpret_cast<uintptr_t>(arena->cur);
-  uintptr_t aligned = (cur + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
-  if (arena->cur && aligned + size <= reinterpret_cast<uintptr_t>(arena->end)) {
-    arena->cur = reinterpret_cast<char *>(aligned + size);
-    return reinterpret_cast<void *>(aligned);
-  }
+// A chunk kept from an earlier parse that holds size bytes at the given
+// alignment, taken off the spare list; null when the first spare is too
+// small (spares are in the order the earlier parse took them, which a
+// similar parse asks for again).
+sub_arena_chunk *take_spare(sub_arena *arena, size_t size, size_t align) {
+  sub_arena_chunk *c = arena->spare;
+  if (!c || c->size < size + align) return nullptr;
+  arena->spare = c->next;
+  arena->spare_total -= c->size;
+  return c;
+}
+
+sub_arena_chunk *new_chunk(const sub_arena *arena, size_t size, size_t align) {
   // A new chunk as large as all before it (up to 8 MiB), so a large file
   // soon gets chunks big enough for huge pages; the unused tail of the
   // newest chunk is never touched and costs no memory.
@@ -40,23 +46,62 @@ void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
   if (!c) return nullptr;
   sub_advise_large_block(c, bytes);
   memset(reinterpret_cast<char *>(c) + bytes - SUB_ARENA_SLACK, 0, SUB_ARENA_SLACK);
+  c->size = chunk;
+  return c;
+}
+
+void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
+  uintptr_t cur = reinterpret_cast<uintptr_t>(arena->cur);
+  uintptr_t aligned = (cur + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
+  if (arena->cur && aligned + size <= reinterpret_cast<uintptr_t>(arena->end)) {
+    arena->cur = reinterpret_cast<char *>(aligned + size);
+    return reinterpret_cast<void *>(aligned);
+  }
+  sub_arena_chunk *c = take_spare(arena, size, align);
+  if (!c) c = new_chunk(arena, size, align);
+  if (!c) return nullptr;
   c->next = arena->head;
   arena->head = c;
-  arena->total += chunk;
+  arena->total += c->size;
   char *base = reinterpret_cast<char *>(c + 1);
-  arena->end = base + chunk;
+  arena->end = base + c->size;
   aligned = (reinterpret_cast<uintptr_t>(base) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
   arena->cur = reinterpret_cast<char *>(aligned + size);
   return reinterpret_cast<void *>(aligned);
 }
 
-void arena_release(sub_arena *arena) {
-  for (sub_arena_chunk *c = arena->head; c;) {
+void free_chunks(sub_arena_chunk *c) {
+  while (c) {
     sub_arena_chunk *next = c->next;
     free(c);
     c = next;
   }
+}
+
+void arena_release(sub_arena *arena) {
+  free_chunks(arena->head);
+  free_chunks(arena->spare);
   *arena = sub_arena{};
+}
+
+// Empties the arena. Its chunks become spares, oldest first, ahead of the
+// spares still unused, unless all of them together exceed the bound.
+void arena_rewind(sub_arena *arena) {
+  if (arena->total + arena->spare_total > SUB_KEPT_MEMORY_MAX) {
+    arena_release(arena);
+    return;
+  }
+  sub_arena_chunk *spare = arena->spare;
+  for (sub_arena_chunk *c = arena->head; c;) {
+    sub_arena_chunk *next = c->next;
+    c->next = spare;
+    spare = c;
+    c = next;
+  }
+  size_t spare_total = arena->spare_total + arena->total;
+  *arena = sub_arena{};
+  arena->spare = spare;
+  arena->spare_total = spare_total;
 }
 
 void format_into(char *buf, size_t size, const char *fmt, va_list ap) {
@@ -174,11 +219,13 @@ void sub_cue_withdraw_last() {
 
 void sub_cues_discard() {
   sub_state &st = sub_cur();
-  free(st.cues);
-  st.cues = nullptr;
   st.cue_count = 0;
-  st.cue_cap = 0;
-  arena_release(&st.arena);
+  if (sizeof(sub_cue) * static_cast<size_t>(st.cue_cap) > SUB_KEPT_MEMORY_MAX) {
+    free(st.cues);
+    st.cues = nullptr;
+    st.cue_cap = 0;
+  }
+  arena_rewind(&st.arena);
 }
 
 void sub_attempt_record(int format, int status) {
@@ -200,6 +247,26 @@ void sub_state_release(sub_state &state) {
   free(state.result_json);
   free(state.text);
   state = sub_state_empty();
+}
+
+void sub_state_begin_parse() {
+  sub_cues_discard();
+  sub_state &st = sub_cur();
+  sub_cue *cues = st.cues;
+  int32_t cue_cap = st.cue_cap;
+  sub_arena arena = st.arena;
+  st.cues = nullptr;
+  st.arena = sub_arena{};
+  sub_state_release(st);
+  st.cues = cues;
+  st.cue_cap = cue_cap;
+  st.arena = arena;
+}
+
+void sub_state_drop_spares(sub_state &state) {
+  free_chunks(state.arena.spare);
+  state.arena.spare = nullptr;
+  state.arena.spare_total = 0;
 }
 
 void sub_state_reset() { sub_state_release(sub_cur()); }

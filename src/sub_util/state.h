@@ -51,13 +51,21 @@ inline int32_t sub_default_end_ms(int32_t start_ms) {
   return start_ms > INT32_MAX - SUB_DEFAULT_DURATION_MS ? INT32_MAX : start_ms + SUB_DEFAULT_DURATION_MS;
 }
 
+// What a parse keeps for the next one into the same state (arena chunks,
+// the cue array), so that a host parsing file after file does not have the
+// kernel clear fresh pages for each; more than this, and sub_clear(), give
+// it back.
+constexpr size_t SUB_KEPT_MEMORY_MAX = size_t{64} << 20;
+
 // Bump allocator made of malloc'd chunks; nothing is freed before the reset.
 struct sub_arena_chunk;
 struct sub_arena {
-  sub_arena_chunk *head;  // newest chunk first
+  sub_arena_chunk *head;  // chunks in use, newest first
   char *cur;              // free space of the newest chunk
   char *end;
-  size_t total;  // bytes in all chunks, steers the next chunk size
+  size_t total;            // bytes in the chunks in use, steers the next chunk size
+  sub_arena_chunk *spare;  // chunks of an earlier parse, taken before any malloc
+  size_t spare_total;      // bytes in them
 };
 
 // A growable list of NUL-terminated UTF-8 strings. Strings and the item array
@@ -171,12 +179,20 @@ int sub_cue_add_line(int index, const char *text);
 int sub_cue_add_line_n(int index, const char *text, size_t n);
 // Removes the last cue again (a cue that turned out to have no line).
 void sub_cue_withdraw_last();
-// Drops every cue and their lines, before another parser reads the same text.
+// Drops every cue and their lines, before another parser reads the same text
+// or another parse begins; their memory is kept for reuse, up to
+// SUB_KEPT_MEMORY_MAX.
 void sub_cues_discard();
 
 // Records a parser run in the current state (see sub_attempt).
 void sub_attempt_record(int format, int status);
 
+// Returns the current state to the empty state at the start of a parse,
+// keeping the memory sub_cues_discard keeps.
+void sub_state_begin_parse();
+// Frees the arena chunks a state keeps unused, for a state that will not
+// parse again (a document's).
+void sub_state_drop_spares(sub_state &state);
 // Releases everything a state owns and returns it to the empty state.
 void sub_state_release(sub_state &state);
 // The same for the current state.

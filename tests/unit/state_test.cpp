@@ -98,6 +98,78 @@ TEST_F(State, LongTextsAreCut) {
   EXPECT_EQ(std::string(g_sub.warnings[0]), long_text.substr(0, 255));
 }
 
+// A parse keeps the cue array and the arena's chunks for the next one, which
+// writes over them; only the pointers change hands, the content is new.
+TEST_F(State, NextParseReusesTheMemoryOfTheLast) {
+  const std::string line(1000, 'a');
+  for (int i = 0; i < 1000; i++) ASSERT_EQ(sub_cue_add_line(sub_cue_add(i, i + 1), line.c_str()), 0);
+  const sub_cue *cues = g_sub.cues;
+  const sub_arena_chunk *newest = g_sub.arena.head;
+  size_t total = g_sub.arena.total;
+  sub_warn("w");
+  sub_set_error("e");
+  sub_state_begin_parse();
+  EXPECT_EQ(g_sub.cue_count, 0);
+  EXPECT_EQ(g_sub.warning_count, 0);
+  EXPECT_STREQ(g_sub.error, "");
+  EXPECT_EQ(g_sub.cues, cues);
+  EXPECT_EQ(g_sub.arena.head, nullptr);
+  EXPECT_EQ(g_sub.arena.spare_total, total);
+  const std::string other(1000, 'b');
+  for (int i = 0; i < 1000; i++) ASSERT_EQ(sub_cue_add_line(sub_cue_add(-i, i), other.c_str()), 0);
+  EXPECT_EQ(g_sub.cues, cues);
+  EXPECT_EQ(g_sub.arena.head, newest) << "the same chunks, taken again in order";
+  EXPECT_EQ(g_sub.arena.total, total);
+  EXPECT_EQ(g_sub.arena.spare, nullptr);
+  for (int i = 0; i < 1000; i++) {
+    ASSERT_EQ(g_sub.cues[i].start_ms, -i);
+    ASSERT_EQ(g_sub.cues[i].lines.count, 1);
+    ASSERT_EQ(g_sub.cues[i].lines.items[0], other) << "cue " << i;
+  }
+}
+
+// Beyond the bound the memory goes back at once: a host that parsed one huge
+// file does not keep its size in memory for the small ones after it.
+TEST_F(State, MemoryBeyondTheBoundIsGivenBack) {
+  const std::string line(SUB_CUE_LINE_MAX, 'a');
+  for (size_t bytes = 0; bytes <= SUB_KEPT_MEMORY_MAX; bytes += line.size())
+    ASSERT_EQ(sub_cue_add_line(sub_cue_add(0, 1), line.c_str()), 0);
+  sub_cues_discard();
+  EXPECT_EQ(g_sub.arena.head, nullptr);
+  EXPECT_EQ(g_sub.arena.spare, nullptr);
+  EXPECT_EQ(g_sub.arena.spare_total, 0u);
+  sub_cue_add_line(sub_cue_add(0, 1), "x");
+  sub_state_reset();
+  EXPECT_EQ(g_sub.arena.spare, nullptr);
+  EXPECT_EQ(g_sub.cues, nullptr);
+}
+
+// What one state keeps stays with it: a parse into another state (a
+// document's) takes none of it, and that state gives its own spares back.
+TEST_F(State, KeptMemoryStaysWithItsState) {
+  const std::string line(1000, 'a');
+  for (int i = 0; i < 100; i++) ASSERT_EQ(sub_cue_add_line(sub_cue_add(i, i + 1), line.c_str()), 0);
+  sub_state_begin_parse();
+  const sub_arena_chunk *kept = g_sub.arena.spare;
+  const size_t kept_total = g_sub.arena.spare_total;
+  ASSERT_NE(kept, nullptr);
+
+  sub_state other = sub_state_empty();
+  {
+    sub_state_scope scope(&other);
+    for (int i = 0; i < 100; i++) ASSERT_EQ(sub_cue_add_line(sub_cue_add(i, i + 1), line.c_str()), 0);
+    EXPECT_NE(other.arena.head, kept);
+    sub_cues_discard();
+    EXPECT_NE(other.arena.spare, nullptr);
+  }
+  EXPECT_EQ(g_sub.arena.spare, kept);
+  EXPECT_EQ(g_sub.arena.spare_total, kept_total);
+  sub_state_drop_spares(other);
+  EXPECT_EQ(other.arena.spare, nullptr);
+  EXPECT_EQ(other.arena.spare_total, 0u);
+  sub_state_release(other);
+}
+
 TEST_F(State, ResetEmptiesEverything) {
   sub_cue_add_line(sub_cue_add(0, 1), "x");
   sub_warn("w");
