@@ -1,0 +1,75 @@
+#include "sub_convert/buffer.h"
+
+bool conv_buffer::reserve(size_t n) {
+  if (failed_) return false;
+  if (cap_ - size_ > n) return true;  // keeps one byte for release's NUL
+  size_t cap = cap_ ? cap_ : 256;
+  while (cap - size_ <= n) {
+    if (cap > SIZE_MAX / 2) {
+      failed_ = true;
+      return false;
+    }
+    cap *= 2;
+  }
+  void *grown = realloc(data_, cap);
+  if (!grown) {
+    failed_ = true;
+    return false;
+  }
+  data_ = static_cast<char *>(grown);
+  cap_ = cap;
+  return true;
+}
+
+void conv_buffer::append_uint(uint64_t v, int min_digits) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n < min_digits && n < static_cast<int>(sizeof digits)) digits[n++] = '0';
+  if (!reserve(static_cast<size_t>(n))) return;
+  while (n > 0) data_[size_++] = digits[--n];
+}
+
+void conv_buffer::append_int(int64_t v) {
+  if (v < 0) {
+    push('-');
+    append_uint(static_cast<uint64_t>(0) - static_cast<uint64_t>(v));
+  } else {
+    append_uint(static_cast<uint64_t>(v));
+  }
+}
+
+void conv_buffer::append_decimal(double v) {
+  if (!(v > -1e15 && v < 1e15)) v = 0;
+  int64_t thousandths = static_cast<int64_t>(v * 1000.0 + (v < 0 ? -0.5 : 0.5));
+  if (thousandths < 0) {
+    push('-');
+    thousandths = -thousandths;
+  }
+  append_uint(static_cast<uint64_t>(thousandths / 1000));
+  int fraction = static_cast<int>(thousandths % 1000);
+  if (fraction == 0) return;
+  int digits = 3;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    digits--;
+  }
+  push('.');
+  append_uint(static_cast<uint64_t>(fraction), digits);
+}
+
+char *conv_buffer::release(size_t *len) {
+  if (failed_ || !reserve(0)) {
+    if (len) *len = 0;
+    return nullptr;
+  }
+  data_[size_] = '\0';
+  char *out = data_;
+  if (len) *len = size_;
+  data_ = nullptr;
+  size_ = cap_ = 0;
+  return out;
+}

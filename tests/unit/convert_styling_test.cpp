@@ -1,0 +1,154 @@
+// The styling model as each format's markup reader builds it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "convert_support.h"
+#include "sub_convert/styling.h"
+
+namespace {
+
+// "an8 pos(10,20) [i,b,#ff0000,f=Arial,s=20]text[]more/[i]second line"
+std::string describe(const conv_styled_cue &cue) {
+  std::string d;
+  const conv_placement &p = cue.placement();
+  char head[64];
+  if (p.align) {
+    snprintf(head, sizeof head, "an%d ", p.align);
+    d += head;
+  }
+  if (p.has_pos) {
+    snprintf(head, sizeof head, "pos(%d,%d) ", static_cast<int>(p.x), static_cast<int>(p.y));
+    d += head;
+  }
+  uint32_t line = 0;
+  for (size_t r = 0; r < cue.run_count(); r++) {
+    const conv_run &run = cue.run(r);
+    if (run.line != line) {
+      d += "/";
+      line = run.line;
+    }
+    std::vector<std::string> attrs;
+    if (run.style.flags & CONV_ITALIC) attrs.push_back("i");
+    if (run.style.flags & CONV_BOLD) attrs.push_back("b");
+    if (run.style.flags & CONV_UNDERLINE) attrs.push_back("u");
+    if (run.style.flags & CONV_STRIKE) attrs.push_back("s");
+    if (run.style.has_color) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "#%06x", run.style.color);
+      attrs.push_back(hex);
+    }
+    char attr[64];
+    if (run.style.font_len) {
+      snprintf(attr, sizeof attr, "f=%.*s", static_cast<int>(run.style.font_len), cue.font(run.style).data());
+      attrs.push_back(attr);
+    }
+    if (run.style.size > 0) {
+      snprintf(attr, sizeof attr, "s=%d", static_cast<int>(run.style.size));
+      attrs.push_back(attr);
+    }
+    d += "[";
+    for (size_t a = 0; a < attrs.size(); a++) {
+      if (a) d += ',';
+      d += attrs[a];
+    }
+    d += ']';
+    d.append(cue.text(run));
+  }
+  return d;
+}
+
+struct styling_case {
+  int format;
+  std::vector<std::string> lines;
+  const char *expected;
+};
+
+const styling_case kCases[] = {
+    {SUB_FORMAT_SRT, {"<i>Hello</i> world"}, "[i]Hello[] world"},
+    {SUB_FORMAT_SRT, {"<b><u>bu</u></b><s>s</s>"}, "[b,u]bu[s]s"},
+    {SUB_FORMAT_SRT,
+     {"<font color=\"#ffff00\" face=\"Arial\" size=\"20\">Hi</font> x"},
+     "[#ffff00,f=Arial,s=20]Hi[] x"},
+    {SUB_FORMAT_SRT, {"<FONT COLOR=red>R</FONT>"}, "[#ff0000]R"},
+    {SUB_FORMAT_SRT, {"<font color=\"#f00\"><font color=\"blue\">b</font>r</font>"}, "[#0000ff]b[#ff0000]r"},
+    {SUB_FORMAT_SRT, {"{\\an8}Top"}, "an8 []Top"},
+    {SUB_FORMAT_SRT, {"{\\i1}ass{\\i0} in srt"}, "[i]ass[] in srt"},
+    {SUB_FORMAT_SRT, {"<i>one", "two</i>"}, "[i]one/[i]two"},
+    {SUB_FORMAT_SRT, {"<sigh> a < b {not a block}"}, "[]<sigh> a < b {not a block}"},
+    {SUB_FORMAT_SRT, {"<i></i>", "x"}, "[]x"},
+    {SUB_FORMAT_SRT, {"a &amp; b"}, "[]a &amp; b"},
+    {SUB_FORMAT_SUBVIEWER, {"first\nsecond"}, "[]first/[]second"},
+    {SUB_FORMAT_VTT, {"<v Joe>Hi &amp; bye &lt;3</v>"}, "[]Hi & bye <3"},
+    {SUB_FORMAT_VTT, {"<c.yellow>Y</c> <b>B</b> <c.loud>n</c>"}, "[#ffff00]Y[] [b]B[] n"},
+    {SUB_FORMAT_VTT, {"<c.cff8000>own class</c>"}, "[#ff8000]own class"},
+    {SUB_FORMAT_VTT, {"<ruby>\xE6\xBC\xA2<rt>kan</rt></ruby>"}, "[]\xE6\xBC\xA2"},
+    {SUB_FORMAT_VTT, {"<00:00:01.000>timed <lang en>words</lang>"}, "[]timed words"},
+    {SUB_FORMAT_VTT,
+     {"a&nbsp;b &#65;&#x42; &bogus;"},
+     "[]a\xC2\xA0"
+     "b AB &bogus;"},
+    {SUB_FORMAT_ASS, {"{\\i1}It{\\i0} plain\\hx"}, "[i]It[] plain\xC2\xA0x"},
+    {SUB_FORMAT_ASS, {"{\\an8\\pos(10,20)}{\\c&H0000FF&}Red"}, "an8 pos(10,20) [#ff0000]Red"},
+    {SUB_FORMAT_ASS, {"{\\1c&HFF0000&\\u1\\s1}blue"}, "[u,s,#0000ff]blue"},
+    {SUB_FORMAT_ASS, {"{\\fnArial\\fs30\\b1}X{\\r}Y"}, "[b,f=Arial,s=30]X[]Y"},
+    {SUB_FORMAT_ASS, {"{\\b700}heavy{\\b400}normal"}, "[b]heavy[]normal"},
+    {SUB_FORMAT_ASS, {"{\\p1}m 0 0 l 10 10{\\p0}Text"}, "[]Text"},
+    {SUB_FORMAT_ASS, {"{comment}Hello{\\fad(200,200)\\blur2\\clip(0,0,5,5)\\iclip(1,1,2,2)}!"}, "[]Hello!"},
+    {SUB_FORMAT_ASS, {"{\\t(0,500,\\i1\\fs40)\\shad2\\fscx120}x"}, "[]x"},
+    {SUB_FORMAT_ASS, {" Hi "}, "[]Hi"},
+    {SUB_FORMAT_ASS, {"{\\a6}Top"}, "an8 []Top"},
+    {SUB_FORMAT_ASS, {"{\\i1}one", "two"}, "[i]one/[i]two"},
+    {SUB_FORMAT_ASS, {"{\\c&HFF&}x{\\c}y"}, "[#ff0000]x[]y"},
+    {SUB_FORMAT_MICRODVD, {"/Italic", "plain"}, "[i]Italic/[]plain"},
+    {SUB_FORMAT_SAMI, {"<font color=red>Hi</font> <span class=x>there</span>"}, "[#ff0000]Hi[] there"},
+    {SUB_FORMAT_SAMI, {"<b>bold</b> <ruby>r</ruby>"}, "[b]bold[] r"},
+    {SUB_FORMAT_TTML, {"Hello\n    world  again"}, "[]Hello world again"},
+    {SUB_FORMAT_LRC, {"<00:01.00>Word <00:02.00>two"}, "[]Word two"},
+    {SUB_FORMAT_LRC, {"<i>kept</i> <a>"}, "[]<i>kept</i> <a>"},
+    {SUB_FORMAT_YTXML, {"<i>plain as given</i>"}, "[]<i>plain as given</i>"},
+};
+
+TEST(ConvertStyling, EachFormatsMarkupIsReadIntoTheModel) {
+  for (const styling_case &c : kCases) {
+    test_view view(c.format, {{0, 1000, c.lines}});
+    conv_styled_cue cue;
+    ASSERT_TRUE(cue.read(view, 0));
+    EXPECT_EQ(describe(cue), c.expected) << sub_format_name(c.format) << ": " << c.lines[0];
+  }
+}
+
+TEST(ConvertStyling, DanmakuColourIsTheTextColourUnlessWhite) {
+  test_cue red{0, 3000, {"red"}, {true, 1, 0xFF0000, 25.0f}};
+  test_cue white{0, 3000, {"white"}, {true, 1, 0xFFFFFF, 25.0f}};
+  test_view view(SUB_FORMAT_BILIBILI, {red, white});
+  conv_styled_cue cue;
+  ASSERT_TRUE(cue.read(view, 0));
+  EXPECT_EQ(describe(cue), "[#ff0000]red");
+  ASSERT_TRUE(cue.read(view, 1));
+  EXPECT_EQ(describe(cue), "[]white");
+}
+
+TEST(ConvertStyling, PlainTextJoinsLinesAndDropsBlankOnes) {
+  test_view view(SUB_FORMAT_ASS, {{0, 1000, {"{\\i1}Hello", "   ", "{\\b1}world"}}, {0, 1000, {"{\\p1}m 0 0"}}});
+  conv_buffer out;
+  ASSERT_TRUE(conv_plain_text(view, 0, out));
+  EXPECT_EQ(out.view(), "Hello\nworld");
+  conv_styled_cue cue;
+  ASSERT_TRUE(cue.read(view, 1));
+  EXPECT_EQ(cue.line_count(), 0);
+}
+
+TEST(ConvertStyling, AnOverlongFontNestingKeepsTheInnermostFonts) {
+  std::string line;
+  for (int i = 0; i < 40; i++) line += "<font color=\"#00000" + std::to_string(i % 10) + "\">";
+  line += "deep";
+  for (int i = 0; i < 40; i++) line += "</font>";
+  line += "out";
+  test_view view(SUB_FORMAT_SRT, {{0, 1000, {line}}});
+  conv_styled_cue cue;
+  ASSERT_TRUE(cue.read(view, 0));
+  EXPECT_EQ(describe(cue).substr(0, 14), "[#000009]deep[");
+}
+
+}  // namespace
