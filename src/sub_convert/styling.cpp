@@ -48,15 +48,16 @@ void read_lrc_line(conv_styled_cue &cue, std::string_view line) {
 }
 
 // MicroDVD's braces are gone with the parser; a slash opening a line still
-// marks it italic.
+// marks it italic, and files made from SRT carry its tags.
 void read_microdvd_line(conv_styled_cue &cue, std::string_view line) {
   uint8_t flags = cue.style.flags;
-  if (!line.empty() && line[0] == '/') {
+  bool slash = !line.empty() && line[0] == '/';
+  if (slash) {
     cue.style.flags |= CONV_ITALIC;
     line.remove_prefix(1);
   }
-  cue.add_text(line);
-  cue.style.flags = flags;
+  conv_read_html_line(cue, line, conv_html_flavour::srt);
+  if (slash) cue.style.flags = static_cast<uint8_t>(cue.style.flags & ~CONV_ITALIC) | (flags & CONV_ITALIC);
 }
 
 // Lines of the HTML-like formats may carry line feeds of their own (a

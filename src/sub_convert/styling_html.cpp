@@ -5,7 +5,8 @@
 //     <c.yellow>WebVTT</c> <v Joe>voice &amp; more</v>
 //
 // SRT and SubViewer know no character references and no other tags, so an
-// unknown tag such as "<sigh>" stays text there; SAMI and WebVTT lines are
+// unknown tag such as "<sigh>" stays text there (the ASS hard break \N and
+// hard space \h are read, as players do); SAMI and WebVTT lines are
 // markup, so unknown tags are dropped.
 #include <cstring>
 
@@ -303,6 +304,17 @@ void conv_read_html_line(conv_styled_cue &cue, std::string_view line, conv_html_
         i = text_from = close + 1;
         continue;
       }
+    } else if (c == '\\' && flavour == conv_html_flavour::srt && i + 1 < line.size() &&
+               (line[i + 1] == 'N' || line[i + 1] == 'h')) {
+      // SRT made from ASS keeps its hard breaks and hard spaces, and players
+      // honour them.
+      flush(i);
+      if (line[i + 1] == 'N')
+        cue.end_line();
+      else if (!cue.in_ruby_text)
+        cue.add_text_char(0xA0);
+      i = text_from = i + 2;
+      continue;
     } else if (c == '&' && flavour == conv_html_flavour::vtt) {
       uint32_t cp;
       size_t n = read_reference(line, i, &cp);

@@ -24,16 +24,24 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// &HBBGGRR& with the alpha byte when it is not 0.
-void append_ass_color(conv_buffer &out, uint32_t rgb, unsigned alpha) {
-  out.append("&H", 2);
-  if (alpha) {
-    out.push(kHex[alpha >> 4 & 0xF]);
-    out.push(kHex[alpha & 0xF]);
-  }
+void append_bgr(conv_buffer &out, uint32_t rgb) {
   uint32_t bgr = (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
   for (int shift = 20; shift >= 0; shift -= 4) out.push(kHex[bgr >> shift & 0xF]);
+}
+
+// An override tag's colour: &HBBGGRR&.
+void append_ass_color(conv_buffer &out, uint32_t rgb) {
+  out.append("&H", 2);
+  append_bgr(out, rgb);
   out.push('&');
+}
+
+// A style line's colour: &HAABBGGRR (alpha 0 is opaque).
+void append_style_color(conv_buffer &out, uint32_t rgb, unsigned alpha) {
+  out.append("&H", 2);
+  out.push(kHex[alpha >> 4 & 0xF]);
+  out.push(kHex[alpha & 0xF]);
+  append_bgr(out, rgb);
 }
 
 void append_style_line(conv_buffer &out, std::string_view name, const conv_options &o, float size, int alignment,
@@ -45,13 +53,13 @@ void append_style_line(conv_buffer &out, std::string_view name, const conv_optio
   out.push(',');
   out.append_decimal(size);
   out.push(',');
-  append_ass_color(out, 0xFFFFFF, alpha);
+  append_style_color(out, 0xFFFFFF, alpha);
   out.push(',');
-  append_ass_color(out, 0x0000FF, alpha);  // secondary, for karaoke
+  append_style_color(out, 0xFF0000, alpha);  // secondary, for karaoke
   out.push(',');
-  append_ass_color(out, 0x000000, alpha);
+  append_style_color(out, 0x000000, alpha);
   out.push(',');
-  append_ass_color(out, 0x000000, alpha > 0x80 ? alpha : 0x80);
+  append_style_color(out, 0x000000, alpha > 0x80 ? alpha : 0x80);
   out.append(",0,0,0,0,100,100,0,0,1,");
   out.append_decimal(outline);
   out.append(",0,");
@@ -108,7 +116,7 @@ void append_style_change(conv_buffer &out, const conv_styled_cue &cue, const con
     if ((from.flags ^ now.flags) & f.flag) append_flag(out, f.tag, now.flags & f.flag);
   if (now.has_color && (!from.has_color || from.color != now.color)) {
     out.append("\\c", 2);
-    append_ass_color(out, now.color, 0);
+    append_ass_color(out, now.color);
   }
   if (now.font_len && (!from.font_len || cue.font(from) != cue.font(now))) {
     out.append("\\fn", 3);
@@ -198,11 +206,11 @@ void append_danmaku(conv_buffer &out, const conv_danmaku_placed &p, const conv_c
   uint32_t color = view.danmaku(p.cue).color & 0xFFFFFF;
   if (color != 0xFFFFFF) {
     out.append("\\c", 2);
-    append_ass_color(out, color, 0);
+    append_ass_color(out, color);
   }
   if (color == 0x000000) {
     out.append("\\3c", 3);  // a black comment keeps a visible border
-    append_ass_color(out, 0xFFFFFF, 0);
+    append_ass_color(out, 0xFFFFFF);
   }
   out.push('}');
   text.clear();
