@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what libsub needs to build, test, benchmark and fuzz, and help2man
-# for the man page of subparse, on Debian.
+# Installs what libsub needs to build, test, benchmark and fuzz, help2man for
+# the man page of subparse, and libass with libpng and two fonts (DejaVu, and
+# WenQuanYi Micro Hei for Chinese and Japanese comments) for the danmaku
+# overlap check and the README picture, on Debian.
 # Idempotent and non-interactive: it asks apt only for packages that are missing.
 # With --peers it also installs what bench/peers times libsub against (FFmpeg,
 # libass, expat, simdjson), gnuplot for its plot and perf for profiles, and
@@ -14,9 +16,10 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
           clang libclang-rt-dev valgrind libyyjson-dev help2man libuchardet-dev
-          openjdk-17-jdk-headless junit5 python3 python3-venv python3-dev)
+          openjdk-17-jdk-headless junit5 python3 python3-venv python3-dev
+          libass-dev libpng-dev fonts-dejavu-core fonts-wqy-microhei)
 if [ "${1:-}" = --peers ]; then
-  packages+=(libavformat-dev libavcodec-dev libavutil-dev libass-dev libexpat1-dev
+  packages+=(libavformat-dev libavcodec-dev libavutil-dev libexpat1-dev
              libsimdjson-dev gnuplot-nox linux-perf python3-pysubs2)
 fi
 

@@ -72,7 +72,10 @@ void append_header(conv_buffer &out, const conv_options &o, float size, bool dan
   out.append_uint(static_cast<uint64_t>(o.play_res_x));
   out.append("\nPlayResY: ");
   out.append_uint(static_cast<uint64_t>(o.play_res_y));
-  out.append("\nWrapStyle: 0\nScaledBorderAndShadow: yes\nYCbCr Matrix: None\n\n[V4+ Styles]\n");
+  // Subtitles wrap where they would leave the screen; a comment is one line
+  // running across it, which wrapping would spread over the lanes below.
+  out.append(danmaku ? "\nWrapStyle: 2" : "\nWrapStyle: 0");
+  out.append("\nScaledBorderAndShadow: yes\nYCbCr Matrix: None\n\n[V4+ Styles]\n");
   out.append(
       "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
       "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "

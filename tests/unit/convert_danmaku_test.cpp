@@ -104,6 +104,16 @@ TEST(ConvertDanmaku, AssEventsMoveAcrossWithTheirColourAndSize) {
   EXPECT_NE(ass.find("\\c&H000000&\\3c&HFFFFFF&}black\n"), std::string::npos) << ass;
 }
 
+// A comment wider than the screen stays one line: wrapped, it would spread
+// over the lanes below its own.
+TEST(ConvertDanmaku, CommentsAreNeverWrappedAndSubtitlesAre) {
+  test_view danmaku(SUB_FORMAT_BILIBILI, {comment(1000, 1, std::string(300, 'w').c_str())});
+  test_view subtitles(SUB_FORMAT_SRT, {{1000, 2000, {std::string(300, 'w')}}});
+  EXPECT_NE(convert_to(conv_target::ass, danmaku, conv_options_defaults()).find("\nWrapStyle: 2\n"), std::string::npos);
+  EXPECT_NE(convert_to(conv_target::ass, subtitles, conv_options_defaults()).find("\nWrapStyle: 0\n"),
+            std::string::npos);
+}
+
 TEST(ConvertDanmaku, WidthsAreEstimatedWideForCjkAndCapitals) {
   EXPECT_FLOAT_EQ(conv_estimate_width("\xE5\xAD\x97\xE5\xB9\x95", 10), 21.0f);
   EXPECT_GT(conv_estimate_width("WWW", 10), conv_estimate_width("iii", 10));
