@@ -78,7 +78,7 @@ extern "C" {
 #define SUB_CONVERT_LRC  3
 /** JSON: each cue's times, plain lines, styled spans and danmaku fields. */
 #define SUB_CONVERT_JSON 4
-/** Plain text: each cue's lines, cues separated by an empty line. */
+/** Plain text: each cue's lines, each cue followed by an empty line. */
 #define SUB_CONVERT_TEXT 5
 
 /**

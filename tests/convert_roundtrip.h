@@ -5,9 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <yyjson.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,75 @@ inline void expect_same(const std::vector<cue> &source, const std::vector<cue> &
     EXPECT_EQ(got[i], want[i]) << what << " cue " << i;
     if (got[i] != want[i]) return;  // one difference tells the story
   }
+}
+
+// Files whose text reads back differently for a reason of the target itself.
+struct exception_case {
+  const char *file;  // file name
+  target writer;
+  const char *why;
+};
+inline constexpr exception_case kExceptions[] = {
+    {"ccl__bilibili__mikunoshoushitsu.xml", target::srt,
+     "a comment's text is an ASS event with override blocks; SRT has no escape, so they read back as styling"},
+};
+
+inline bool is_exception(const std::string &path, target writer) {
+  std::string name = std::filesystem::path(path).filename().string();
+  for (const exception_case &e : kExceptions)
+    if (name == e.file && writer == e.writer) return true;
+  return false;
+}
+
+// The sample files under a folder, in name order.
+inline std::vector<std::string> files_under(const std::filesystem::path &dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto &entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file() && entry.path().extension() != ".json" && entry.path().filename() != "MANIFEST.tsv" &&
+        entry.path().filename() != "README.md")
+      files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The JSON writer's document read with yyjson.
+inline std::vector<cue> json_summaries(const std::string &json) {
+  std::vector<cue> out;
+  yyjson_doc *doc = yyjson_read(json.data(), json.size(), YYJSON_READ_ALLOW_INVALID_UNICODE);
+  EXPECT_NE(doc, nullptr) << json.substr(0, 200);
+  if (!doc) return out;
+  yyjson_val *cues = yyjson_obj_get(yyjson_doc_get_root(doc), "cues");
+  size_t i, n;
+  yyjson_val *item;
+  yyjson_arr_foreach(cues, i, n, item) {
+    cue c{static_cast<int>(yyjson_get_int(yyjson_obj_get(item, "start"))),
+          static_cast<int>(yyjson_get_int(yyjson_obj_get(item, "end"))),
+          {},
+          static_cast<int>(yyjson_get_int(yyjson_obj_get(item, "align"))),
+          yyjson_obj_get(item, "pos") != nullptr,
+          static_cast<float>(yyjson_get_num(yyjson_arr_get(yyjson_obj_get(item, "pos"), 0))),
+          static_cast<float>(yyjson_get_num(yyjson_arr_get(yyjson_obj_get(item, "pos"), 1)))};
+    size_t k, m;
+    yyjson_val *span;
+    yyjson_arr_foreach(yyjson_obj_get(item, "spans"), k, m, span) {
+      unsigned flags = (yyjson_get_bool(yyjson_obj_get(span, "italic")) ? italic : 0) |
+                       (yyjson_get_bool(yyjson_obj_get(span, "bold")) ? bold : 0) |
+                       (yyjson_get_bool(yyjson_obj_get(span, "underline")) ? underline : 0) |
+                       (yyjson_get_bool(yyjson_obj_get(span, "strike")) ? strike : 0);
+      const char *color = yyjson_get_str(yyjson_obj_get(span, "color"));
+      const char *font = yyjson_get_str(yyjson_obj_get(span, "font"));
+      c.runs.push_back(
+          {static_cast<int>(yyjson_get_int(yyjson_obj_get(span, "line"))),
+           std::string(yyjson_get_str(yyjson_obj_get(span, "text")), yyjson_get_len(yyjson_obj_get(span, "text"))),
+           flags, color != nullptr, color ? static_cast<uint32_t>(strtoul(color + 1, nullptr, 16)) : 0,
+           font ? font : "", static_cast<float>(yyjson_get_num(yyjson_obj_get(span, "size")))});
+    }
+    out.push_back(c);
+  }
+  yyjson_doc_free(doc);
+  return out;
 }
 
 }  // namespace roundtrip

@@ -1,9 +1,11 @@
 // Sixteen threads parse mixed formats at once, each into documents of its
-// own, while all of them read a few documents they share. Every result must
-// equal the one the same input gave when parsed alone. scripts/ci-threads.sh
+// own, while all of them read and convert a few documents they share. Every
+// result must equal the one the same input gave when parsed (or converted)
+// alone. scripts/ci-threads.sh
 // runs this under ThreadSanitizer, which reports any data race.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sub_convert.h>
 
 #include <atomic>
 #include <string>
@@ -46,6 +48,16 @@ std::vector<job> make_jobs() {
   return jobs;
 }
 
+constexpr int kTargets = SUB_CONVERT_TEXT + 1;
+
+std::string converted(const sub_doc *doc, int target) {
+  size_t len = 0;
+  char *text = sub_doc_convert(doc, target, nullptr, &len, nullptr);
+  std::string s = text ? std::string(text, len) : "(null)";
+  sub_convert_free(text);
+  return s;
+}
+
 // glibc's iconv loads each converter as a shared object on first use and
 // unloads it some time after its last user closes it; the loader's own
 // locking is invisible to the sanitizer, which then reports the load and the
@@ -68,13 +80,16 @@ class converters_held {
   std::vector<iconv_t> held_;
 };
 
-TEST(DocThreads, SixteenThreadsParseAndReadAtOnce) {
+TEST(DocThreads, SixteenThreadsParseReadAndConvertAtOnce) {
   converters_held converters;
   const std::vector<job> jobs = make_jobs();
   std::vector<sub_doc *> shared;
   for (size_t i = 0; i < jobs.size(); i += 3)
     shared.push_back(
         sub_doc_parse(jobs[i].data.data(), jobs[i].data.size(), jobs[i].format, jobs[i].encoding, jobs[i].flags));
+  std::vector<std::string> conversions;  // of shared document k to target t at k * kTargets + t
+  for (const sub_doc *doc : shared)
+    for (int target = 0; target < kTargets; target++) conversions.push_back(converted(doc, target));
 
   std::atomic<int> wrong_parses{0}, wrong_reads{0};
   std::vector<std::thread> threads;
@@ -87,6 +102,8 @@ TEST(DocThreads, SixteenThreadsParseAndReadAtOnce) {
         sub_doc_free(doc);
         size_t k = static_cast<size_t>(round) % shared.size();
         if (!(doctest::read_doc(shared[k]) == jobs[k * 3].expected)) wrong_reads++;
+        int target = (t + round) % kTargets;
+        if (converted(shared[k], target) != conversions[k * kTargets + static_cast<size_t>(target)]) wrong_reads++;
         if (sub_doc_detect_format(j.data.data(), j.data.size(), "a.srt") < -1) wrong_reads++;
       }
     });
