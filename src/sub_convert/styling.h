@@ -98,8 +98,15 @@ enum class conv_html_flavour {
 };
 void conv_read_html_line(conv_styled_cue &cue, std::string_view line, conv_html_flavour flavour);
 void conv_read_ass_line(conv_styled_cue &cue, std::string_view line);
-// One ASS override block's content (between the braces).
-void conv_read_ass_overrides(conv_styled_cue &cue, std::string_view block);
+// ASS markup at line[i]: an override block, a hard break \N or a hard space
+// \h. In ASS any {...} is a block (unknown ones are comments) and \n breaks
+// the line too; SRT made from ASS carries only blocks opening with "{\" and
+// the hard escapes. Its size in bytes, 0 where there is none.
+enum class conv_ass_markup { ass, in_srt };
+size_t conv_ass_markup_size(std::string_view line, size_t i, conv_ass_markup where);
+// Applies markup of that size to the cue; hidden text (an ASS drawing, a
+// WebVTT ruby annotation) takes no hard space.
+void conv_apply_ass_markup(conv_styled_cue &cue, std::string_view markup, bool hidden);
 // Colour names of HTML and WebVTT ("yellow" 0xFFFF00); false when unknown.
 bool conv_named_color(std::string_view name, uint32_t *rgb);
 // The WebVTT class of a colour when the format defines one ("yellow").

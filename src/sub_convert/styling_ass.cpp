@@ -138,32 +138,37 @@ void conv_read_ass_overrides(conv_styled_cue &cue, std::string_view block) {
   }
 }
 
-void conv_read_ass_line(conv_styled_cue &cue, std::string_view line) {
-  size_t text_from = 0, i = 0;
-  auto flush = [&](size_t upto) {
-    if (!cue.drawing) cue.add_text(line.substr(text_from, upto - text_from));
-  };
-  while (i < line.size()) {
-    char c = line[i];
-    if (c == '{') {
-      size_t close = line.find('}', i + 1);
-      if (close != std::string_view::npos) {
-        flush(i);
-        conv_read_ass_overrides(cue, line.substr(i + 1, close - i - 1));
-        i = text_from = close + 1;
-        continue;
-      }
-    } else if (c == '\\' && i + 1 < line.size()) {
-      char n = line[i + 1];
-      if (n == 'h' || n == 'N' || n == 'n') {
-        flush(i);
-        if (n == 'h' && !cue.drawing) cue.add_text_char(0xA0);
-        if (n != 'h') cue.end_line();
-        i = text_from = i + 2;
-        continue;
-      }
-    }
-    i++;
+size_t conv_ass_markup_size(std::string_view line, size_t i, conv_ass_markup where) {
+  if (i + 1 >= line.size()) return 0;
+  char c = line[i], n = line[i + 1];
+  if (c == '{' && (where == conv_ass_markup::ass || n == '\\')) {
+    size_t close = line.find('}', i + 1);
+    return close == std::string_view::npos ? 0 : close + 1 - i;
   }
-  flush(line.size());
+  if (c == '\\' && (n == 'N' || n == 'h' || (n == 'n' && where == conv_ass_markup::ass))) return 2;
+  return 0;
+}
+
+void conv_apply_ass_markup(conv_styled_cue &cue, std::string_view markup, bool hidden) {
+  if (markup[0] == '{')
+    conv_read_ass_overrides(cue, markup.substr(1, markup.size() - 2));
+  else if (markup[1] != 'h')
+    cue.end_line();
+  else if (!hidden)
+    cue.add_text_char(0xA0);
+}
+
+void conv_read_ass_line(conv_styled_cue &cue, std::string_view line) {
+  size_t text_from = 0;
+  for (size_t i = 0; i < line.size();) {
+    size_t n = conv_ass_markup_size(line, i, conv_ass_markup::ass);
+    if (!n) {
+      i++;
+      continue;
+    }
+    if (!cue.drawing) cue.add_text(line.substr(text_from, i - text_from));
+    conv_apply_ass_markup(cue, line.substr(i, n), cue.drawing);
+    i = text_from = i + n;
+  }
+  if (!cue.drawing) cue.add_text(line.substr(text_from));
 }

@@ -296,24 +296,13 @@ void conv_read_html_line(conv_styled_cue &cue, std::string_view line, conv_html_
         }
         continue;
       }
-    } else if (c == '{' && flavour == conv_html_flavour::srt && i + 1 < line.size() && line[i + 1] == '\\') {
-      size_t close = line.find('}', i + 1);
-      if (close != std::string_view::npos) {
-        flush(i);
-        conv_read_ass_overrides(cue, line.substr(i + 1, close - i - 1));
-        i = text_from = close + 1;
-        continue;
-      }
-    } else if (c == '\\' && flavour == conv_html_flavour::srt && i + 1 < line.size() &&
-               (line[i + 1] == 'N' || line[i + 1] == 'h')) {
-      // SRT made from ASS keeps its hard breaks and hard spaces, and players
-      // honour them.
+    } else if (size_t ass =
+                   flavour == conv_html_flavour::srt ? conv_ass_markup_size(line, i, conv_ass_markup::in_srt) : 0) {
+      // SRT made from ASS keeps its override blocks, hard breaks and hard
+      // spaces, and players honour them.
       flush(i);
-      if (line[i + 1] == 'N')
-        cue.end_line();
-      else if (!cue.in_ruby_text)
-        cue.add_text_char(0xA0);
-      i = text_from = i + 2;
+      conv_apply_ass_markup(cue, line.substr(i, ass), cue.in_ruby_text);
+      i = text_from = i + ass;
       continue;
     } else if (c == '&' && flavour == conv_html_flavour::vtt) {
       uint32_t cp;

@@ -6,8 +6,9 @@
 //
 // LRC has start times only, in hundredths, one line of text each, and no
 // styling: lines of a cue are joined with a space and the cues written in
-// time order; cues that start in the same hundredth share one line. A cue's end is kept as an empty time tag when the
-// next cue starts later (players clear the text there); overlapping cues end where the next one starts.
+// time order; cues that start in the same hundredth share one line. A cue's
+// end is kept as an empty time tag when the next cue starts later (players
+// clear the text there); overlapping cues end where the next one starts.
 #include "sub_convert/convert.h"
 
 namespace {

@@ -98,6 +98,7 @@ const styling_case kCases[] = {
     {SUB_FORMAT_ASS, {"{comment}Hello{\\fad(200,200)\\blur2\\clip(0,0,5,5)\\iclip(1,1,2,2)}!"}, "[]Hello!"},
     {SUB_FORMAT_ASS, {"{\\t(0,500,\\i1\\fs40)\\shad2\\fscx120}x"}, "[]x"},
     {SUB_FORMAT_ASS, {" Hi "}, "[]Hi"},
+    {SUB_FORMAT_ASS, {"soft\\nand hard\\Nbreaks {\\p1}m 0 0\\h{\\p0}end\\"}, "[]soft/[]and hard/[]breaks end\\"},
     {SUB_FORMAT_ASS, {"{\\a6}Top"}, "an8 []Top"},
     {SUB_FORMAT_ASS, {"{\\i1}one", "two"}, "[i]one/[i]two"},
     {SUB_FORMAT_ASS, {"{\\c&HFF&}x{\\c}y"}, "[#ff0000]x[]y"},

@@ -101,6 +101,15 @@ TEST(ConvertWriters, LrcSharesOneLineBetweenCuesStartingTogetherAndEndsOverlapsA
             "[00:01.00]a b\n[00:03.00]later\n[00:09.00]\n");
 }
 
+// "[laughs]" right after a time tag would read as one more tag.
+TEST(ConvertWriters, LrcKeepsALyricOpeningWithABracketText) {
+  test_view view(SUB_FORMAT_SRT, {{1000, 2000, {"[laughs] ha"}}});
+  std::string lrc = convert_to(conv_target::lrc, view, conv_options_defaults());
+  EXPECT_EQ(lrc, "[00:01.00] [laughs] ha\n[00:02.00]\n");
+  ASSERT_EQ(sub_parse(lrc.data(), lrc.size(), SUB_FORMAT_LRC, nullptr), SUB_OK);
+  EXPECT_STREQ(sub_cue_line(0, 0), "[laughs] ha");
+}
+
 TEST(ConvertWriters, VttDefinesAClassForEveryColourWithoutOne) {
   test_view view(SUB_FORMAT_SRT, {{0, 1000, {"<font color=\"#ff8000\">o</font><font color=red>r</font>"}}});
   EXPECT_EQ(convert_to(conv_target::vtt, view, conv_options_defaults()),
