@@ -1,5 +1,5 @@
-# Install rules: libsub.so and libsubdoc.so with their soname links, sub.h
-# and sub_doc.h, a pkg-config file for each library, a CMake package
+# Install rules: libsub.so and libsubdoc.so with their soname links, sub.h,
+# sub_doc.h and sub_convert.h, a pkg-config file for each library, a CMake package
 # (find_package(libsub) gives libsub::sub and libsub::subdoc), and subparse
 # with its man page. Every installed file refers to the others by paths relative
 # to itself, so a tree installed with `cmake --install build --prefix DIR`
@@ -11,7 +11,7 @@ set(SUB_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/libsub)
 install(TARGETS sub subdoc EXPORT libsubTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/sub.h ${PROJECT_SOURCE_DIR}/include/sub_doc.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ${PROJECT_SOURCE_DIR}/include/sub_convert.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT libsubTargets NAMESPACE libsub:: DESTINATION ${SUB_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/libsubConfig.cmake.in

@@ -48,7 +48,7 @@ cmake --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
 libdir=$(dirname "$(find "$prefix" -name libsub.so -print -quit)")
-for file in include/sub.h include/sub_doc.h share/man/man1/subparse.1 bin/subparse; do
+for file in include/sub.h include/sub_doc.h include/sub_convert.h share/man/man1/subparse.1 bin/subparse; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 for file in libsub.so libsub.so.0 libsubdoc.so libsubdoc.so.0 pkgconfig/libsub.pc pkgconfig/libsubdoc.pc \

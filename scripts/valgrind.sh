@@ -33,10 +33,14 @@ for t in tests/unit_tests tests/api_tests tests/hostile/hostile_tests tests/allo
   extra=()
   [ "$(basename "$t")" = alloc_tests ] && extra=(--soname-synonyms=somalloc=nouserintercepts)
   # The two libraries compared over the whole corpus parse each file 48
-  # times (a minute under memcheck on two cores); the sanitizer build runs
-  # that comparison, memcheck the rest.
+  # times (a minute under memcheck on two cores), and the converters' round
+  # trips over it write and read every file five times (half a minute each);
+  # the sanitizer build runs those, memcheck the rest.
   filter=()
-  [ "$(basename "$t")" = doc_tests ] && filter=(--gtest_filter=-Equality.CorpusFiles)
+  case "$(basename "$t")" in
+    doc_tests) filter=(--gtest_filter=-Equality.CorpusFiles:ConvertLibrary.CorpusFilesComeBackFromEveryWriter) ;;
+    unit_tests) filter=(--gtest_filter=-ConvertRoundTrip.CorpusFilesComeBackFromEveryWriter) ;;
+  esac
   if valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --suppressions="$root/scripts/valgrind.supp" \
       "${extra[@]}" \
       --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
