@@ -15,9 +15,9 @@
 // --inputs lists the inputs with their format ids, so that other programs
 // (bench/peers) time the same files.
 //
-// After the runs, two tables: each format against its target ratio to
-// memcpy, and the cost per megabyte of every input from 1 to 64 MB, which
-// must stay flat.
+// After the runs, three tables: each format against its target ratio to
+// memcpy, the cost per megabyte of every input from 1 to 64 MB, which must
+// stay flat, and the conversions of bench_convert.cpp beside the parses.
 #include <benchmark/benchmark.h>
 #include <sub.h>
 #include <unistd.h>
@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_convert.h"
 #include "bench_inputs.h"
 #include "bench_read.h"
 
@@ -43,13 +44,17 @@ std::vector<sub_bench_input> &inputs() {
   return list;
 }
 
-const std::string &cached_input(const sub_bench_input &input, size_t bytes) {
+}  // namespace
+
+const std::string &sub_bench_cached_input(const sub_bench_input &input, size_t bytes) {
   static std::map<std::pair<std::string, size_t>, std::string> cache;
   auto key = std::make_pair(std::string(input.name), bytes);
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.emplace(key, input.make(bytes)).first;
   return it->second;
 }
+
+namespace {
 
 long status_kb(const char *field) {
   FILE *f = fopen("/proc/self/status", "r");
@@ -133,9 +138,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+}  // namespace
+
 // The fastest of a few copies of the bytes into a buffer written before, so
 // that the copy runs at the machine's speed rather than the kernel's.
-double memcpy_seconds(const std::string &data) {
+double sub_bench_memcpy_seconds(const std::string &data) {
   static std::vector<char> target;
   if (target.size() < data.size()) target.assign(data.size(), 1);
   double best = 1e9;
@@ -147,6 +154,8 @@ double memcpy_seconds(const std::string &data) {
   }
   return best;
 }
+
+namespace {
 
 enum class run_mode { read, json };
 
@@ -163,8 +172,8 @@ std::map<std::string, std::map<size_t, measured>> &results() {
 }
 
 void run_parse(benchmark::State &state, const sub_bench_input &input, size_t bytes, run_mode mode) {
-  const std::string &data = cached_input(input, bytes);
-  double copy = memcpy_seconds(data);
+  const std::string &data = sub_bench_cached_input(input, bytes);
+  double copy = sub_bench_memcpy_seconds(data);
   int rc = SUB_OK;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -179,7 +188,7 @@ void run_parse(benchmark::State &state, const sub_bench_input &input, size_t byt
     state.SkipWithError(sub_last_error());
     return;
   }
-  copy = std::min(copy, memcpy_seconds(data));
+  copy = std::min(copy, sub_bench_memcpy_seconds(data));
   measured m;
   m.x_memcpy = per_call / copy;
   m.ns_per_mb = per_call * 1e9 / (static_cast<double>(data.size()) / kMB);
@@ -286,10 +295,12 @@ int main(int argc, char **argv) {
   if (argc == 2 && strncmp(argv[1], "--write=", 8) == 0) return run_write_mode(argv[1] + 8);
   if (argc == 2 && strcmp(argv[1], "--inputs") == 0) return run_list_mode();
   for (const sub_bench_input &input : inputs()) register_input(input);
+  sub_bench_register_conversions(inputs());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   print_targets();
   print_flatness();
+  sub_bench_print_conversions();
   return 0;
 }

@@ -1,8 +1,7 @@
 #include "sub_convert/buffer.h"
 
-bool conv_buffer::reserve(size_t n) {
+bool conv_buffer::grow(size_t n) {
   if (failed_) return false;
-  if (cap_ - size_ > n) return true;  // keeps one byte for release's NUL
   size_t cap = cap_ ? cap_ : 256;
   while (cap - size_ <= n) {
     if (cap > SIZE_MAX / 2) {

@@ -49,8 +49,16 @@ class conv_buffer {
   // leaves the buffer empty. Null when memory ran out at any point.
   char *release(size_t *len);
 
+  // Room for n more bytes, so that a writer that knows about how much it
+  // will write grows the buffer once. False when memory ran out.
+  bool reserve(size_t n) { return cap_ - size_ > n ? !failed_ : grow(n); }  // one byte kept for the NUL
+  // Appends n bytes written in place by the caller after reserve(n): the
+  // start of the room.
+  char *room() { return data_ + size_; }
+  void commit(size_t n) { size_ += n; }
+
  private:
-  bool reserve(size_t n);
+  bool grow(size_t n);
   char *data_ = nullptr;
   size_t size_ = 0;
   size_t cap_ = 0;

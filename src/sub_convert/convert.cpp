@@ -25,18 +25,32 @@ int32_t conv_shifted(int ms, int shift_ms) {
   return static_cast<int32_t>(t);
 }
 
+namespace {
+
+char *put_digits(char *at, uint32_t v, int digits) {
+  for (int k = digits - 1; k >= 0; k--) {
+    at[k] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return at + digits;
+}
+
+}  // namespace
+
+// Written in place: every subtitle writer puts two of these on each cue.
 void conv_append_clock(conv_buffer &out, int32_t ms, int hour_digits, char sep, int fraction_digits) {
   uint32_t t = ms < 0 ? 0 : static_cast<uint32_t>(ms);
-  out.append_uint(t / 3600000, hour_digits);
-  out.push(':');
-  out.append_uint(t / 60000 % 60, 2);
-  out.push(':');
-  out.append_uint(t / 1000 % 60, 2);
-  out.push(sep);
-  if (fraction_digits == 3)
-    out.append_uint(t % 1000, 3);
-  else
-    out.append_uint(t % 1000 / 10, 2);
+  uint32_t hours = t / 3600000;  // at most 1193
+  int digits = std::max(hour_digits, hours >= 1000 ? 4 : hours >= 100 ? 3 : hours >= 10 ? 2 : 1);
+  if (!out.reserve(static_cast<size_t>(digits) + 10)) return;
+  char *at = put_digits(out.room(), hours, digits);
+  *at++ = ':';
+  at = put_digits(at, t / 60000 % 60, 2);
+  *at++ = ':';
+  at = put_digits(at, t / 1000 % 60, 2);
+  *at++ = sep;
+  at = fraction_digits == 3 ? put_digits(at, t % 1000, 3) : put_digits(at, t % 1000 / 10, 2);
+  out.commit(static_cast<size_t>(at - out.room()));
 }
 
 bool conv_order_by_start(const conv_cue_view &view, conv_array<int> &order) {

@@ -161,7 +161,7 @@ void conv_apply_ass_markup(conv_styled_cue &cue, std::string_view markup, bool h
 void conv_read_ass_line(conv_styled_cue &cue, std::string_view line) {
   size_t text_from = 0;
   for (size_t i = 0; i < line.size();) {
-    size_t n = conv_ass_markup_size(line, i, conv_ass_markup::ass);
+    size_t n = line[i] == '{' || line[i] == '\\' ? conv_ass_markup_size(line, i, conv_ass_markup::ass) : 0;
     if (!n) {
       i++;
       continue;

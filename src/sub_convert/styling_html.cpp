@@ -296,8 +296,9 @@ void conv_read_html_line(conv_styled_cue &cue, std::string_view line, conv_html_
         }
         continue;
       }
-    } else if (size_t ass =
-                   flavour == conv_html_flavour::srt ? conv_ass_markup_size(line, i, conv_ass_markup::in_srt) : 0) {
+    } else if (size_t ass = (c == '{' || c == '\\') && flavour == conv_html_flavour::srt
+                                ? conv_ass_markup_size(line, i, conv_ass_markup::in_srt)
+                                : 0) {
       // SRT made from ASS keeps its override blocks, hard breaks and hard
       // spaces, and players honour them.
       flush(i);
