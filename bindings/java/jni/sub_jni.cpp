@@ -8,25 +8,44 @@
 // characters outside the BMP and aborts Android's runtime (CheckJNI) on
 // invalid bytes, whereas the JVM's decoder turns them into U+FFFD.
 #include <jni.h>
+#include <sub_convert.h>
 #include <sub_doc.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
 // Fields per cue in RawDocument.cues, in this order.
 constexpr int kCueFields = 6;  // start, end, line count, is danmaku, mode, colour
 
+// Fields per cue in RawStyles.cues and per span in RawStyles.spans.
+constexpr int kStyleFields = 4;  // plain text size, align, has position, span count
+constexpr int kSpanFields = 6;   // line, flags, has colour, colour, text size, font size (-1: none)
+
 jclass g_raw_document;  // global reference to org.libsub.RawDocument
 jmethodID g_raw_document_init;
+jclass g_raw_styles;  // global reference to org.libsub.RawStyles
+jmethodID g_raw_styles_init;
 jclass g_byte_array;  // global reference to byte[]
 
 struct doc_deleter {
   void operator()(sub_doc *doc) const { sub_doc_free(doc); }
 };
 using doc_ptr = std::unique_ptr<sub_doc, doc_deleter>;
+
+struct styled_deleter {
+  void operator()(sub_convert_cue *cue) const { sub_convert_cue_free(cue); }
+};
+using styled_ptr = std::unique_ptr<sub_convert_cue, styled_deleter>;
+
+struct text_deleter {
+  void operator()(char *text) const { sub_convert_free(text); }
+};
+using text_ptr = std::unique_ptr<char, text_deleter>;
 
 // The elements of a Java byte[], released without copying back.
 class byte_elements {
@@ -69,10 +88,15 @@ class utf_chars {
 };
 
 // Java arrays hold at most INT_MAX elements; a larger document cannot cross.
+std::nullptr_t throw_out_of_memory(JNIEnv *env, const char *message) {
+  jclass error = env->FindClass("java/lang/OutOfMemoryError");
+  if (error) env->ThrowNew(error, message);
+  return nullptr;
+}
+
 bool fits_java_array(JNIEnv *env, size_t count) {
   if (count <= static_cast<size_t>(INT_MAX)) return true;
-  jclass error = env->FindClass("java/lang/OutOfMemoryError");
-  if (error) env->ThrowNew(error, "libsub: document too large for a Java array");
+  throw_out_of_memory(env, "libsub: document too large for a Java array");
   return false;
 }
 
@@ -164,9 +188,122 @@ jobjectArray warnings(JNIEnv *env, const sub_doc *doc) {
   return array;
 }
 
+// The plain text and styling of one cue, as the library makes them.
+struct cue_views {
+  styled_ptr styled;
+  text_ptr text;
+  size_t text_size = 0;
+
+  bool read(const sub_doc *doc, int cue) {
+    styled.reset(sub_doc_cue_styled(doc, cue));
+    text.reset(sub_doc_cue_plain_text(doc, cue, &text_size));
+    return styled && text;
+  }
+};
+
+size_t font_size(const sub_convert_span &span) { return span.font ? strlen(span.font) : 0; }
+
+// Native buffers for RawStyles, filled in one walk over the cues.
+struct styles_buffers {
+  std::unique_ptr<jint[]> cues, spans;
+  std::unique_ptr<jfloat[]> positions, sizes;
+  std::unique_ptr<jbyte[]> text;
+
+  bool allocate(size_t cue_count, size_t span_count, size_t bytes) {
+    cues.reset(new (std::nothrow) jint[cue_count * kStyleFields + 1]);
+    positions.reset(new (std::nothrow) jfloat[cue_count * 2 + 1]);
+    spans.reset(new (std::nothrow) jint[span_count * kSpanFields + 1]);
+    sizes.reset(new (std::nothrow) jfloat[span_count + 1]);
+    text.reset(new (std::nothrow) jbyte[bytes + 1]);
+    return cues && positions && spans && sizes && text;
+  }
+};
+
+jbyte *append(jbyte *out, const char *text, size_t size) {
+  if (size) memcpy(out, text, size);
+  return out + size;
+}
+
+// Fills the buffers for cue i from its views; returns where the text goes on.
+jbyte *fill_cue(styles_buffers &buffers, const cue_views &views, int i, size_t &span_index, jbyte *out) {
+  const sub_convert_cue &styled = *views.styled;
+  jint *fields = &buffers.cues[static_cast<size_t>(i) * kStyleFields];
+  fields[0] = static_cast<jint>(views.text_size);
+  fields[1] = styled.align;
+  fields[2] = styled.has_pos;
+  fields[3] = styled.span_count;
+  buffers.positions[static_cast<size_t>(i) * 2] = styled.pos_x;
+  buffers.positions[static_cast<size_t>(i) * 2 + 1] = styled.pos_y;
+  out = append(out, views.text.get(), views.text_size);
+  for (int k = 0; k < styled.span_count; k++, span_index++) {
+    const sub_convert_span &span = styled.spans[k];
+    jint *span_fields = &buffers.spans[span_index * kSpanFields];
+    span_fields[0] = span.line;
+    span_fields[1] = static_cast<jint>(span.flags);
+    span_fields[2] = span.has_color;
+    span_fields[3] = static_cast<jint>(span.color);
+    span_fields[4] = static_cast<jint>(span.len);
+    span_fields[5] = span.font ? static_cast<jint>(font_size(span)) : -1;
+    buffers.sizes[span_index] = span.size;
+    out = append(out, span.text, span.len);
+    out = append(out, span.font, font_size(span));
+  }
+  return out;
+}
+
+template <typename Array, typename T>
+Array new_copied(JNIEnv *env, Array (JNIEnv::*make)(jsize), void (JNIEnv::*set)(Array, jsize, jsize, const T *),
+                 const T *data, size_t count) {
+  if (!fits_java_array(env, count)) return nullptr;
+  Array array = (env->*make)(static_cast<jsize>(count));
+  if (array && count) (env->*set)(array, 0, static_cast<jsize>(count), data);
+  return array;
+}
+
+// The plain text and styling of every cue as an org.libsub.RawStyles; NULL
+// with a Java exception pending when memory runs out. The library makes each
+// cue's views twice, once to size the buffers and once to fill them, so that
+// nothing grows while it is filled.
+jobject raw_styles(JNIEnv *env, const sub_doc *doc, int cue_count) {
+  size_t span_count = 0, bytes = 0;
+  cue_views views;
+  for (int i = 0; i < cue_count; i++) {
+    if (!views.read(doc, i)) return throw_out_of_memory(env, "libsub: out of memory");
+    bytes += views.text_size;
+    span_count += static_cast<size_t>(views.styled->span_count);
+    for (int k = 0; k < views.styled->span_count; k++)
+      bytes += views.styled->spans[k].len + font_size(views.styled->spans[k]);
+  }
+  styles_buffers buffers;
+  if (!buffers.allocate(static_cast<size_t>(cue_count), span_count, bytes))
+    return throw_out_of_memory(env, "libsub: out of memory");
+  size_t span_index = 0;
+  jbyte *out = buffers.text.get();
+  for (int i = 0; i < cue_count; i++) {
+    if (!views.read(doc, i)) return throw_out_of_memory(env, "libsub: out of memory");
+    out = fill_cue(buffers, views, i, span_index, out);
+  }
+  size_t cues = static_cast<size_t>(cue_count);
+  jintArray cue_fields =
+      new_copied(env, &JNIEnv::NewIntArray, &JNIEnv::SetIntArrayRegion, buffers.cues.get(), cues * kStyleFields);
+  if (!cue_fields) return nullptr;
+  jfloatArray positions =
+      new_copied(env, &JNIEnv::NewFloatArray, &JNIEnv::SetFloatArrayRegion, buffers.positions.get(), cues * 2);
+  if (!positions) return nullptr;
+  jintArray spans =
+      new_copied(env, &JNIEnv::NewIntArray, &JNIEnv::SetIntArrayRegion, buffers.spans.get(), span_count * kSpanFields);
+  if (!spans) return nullptr;
+  jfloatArray sizes =
+      new_copied(env, &JNIEnv::NewFloatArray, &JNIEnv::SetFloatArrayRegion, buffers.sizes.get(), span_count);
+  if (!sizes) return nullptr;
+  jbyteArray text = new_copied(env, &JNIEnv::NewByteArray, &JNIEnv::SetByteArrayRegion, buffers.text.get(), bytes);
+  if (!text) return nullptr;
+  return env->NewObject(g_raw_styles, g_raw_styles_init, cue_fields, positions, spans, sizes, text);
+}
+
 // The Java view of a parsed document; NULL with a Java exception pending when
 // the JVM runs out of memory.
-jobject raw_document(JNIEnv *env, const sub_doc *doc) {
+jobject raw_document(JNIEnv *env, const sub_doc *doc, bool styled) {
   int cues = sub_doc_cue_count(doc);
   text_totals totals = count_text(doc, cues);
   jbyteArray error = new_bytes(env, sub_doc_last_error(doc));
@@ -183,8 +320,10 @@ jobject raw_document(JNIEnv *env, const sub_doc *doc) {
   if (!notes) return nullptr;
   jbyteArray json = new_bytes(env, sub_doc_result_json(doc), sub_doc_result_json_size(doc));
   if (!json) return nullptr;
+  jobject styles = nullptr;
+  if (styled && sub_doc_status(doc) == SUB_OK && !(styles = raw_styles(env, doc, cues))) return nullptr;
   return env->NewObject(g_raw_document, g_raw_document_init, sub_doc_status(doc), sub_doc_detected_format(doc), error,
-                        table, sizes, lengths, text, notes, json);
+                        table, sizes, lengths, text, notes, json, styles);
 }
 
 jclass global_class(JNIEnv *env, const char *name) {
@@ -203,19 +342,21 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
   JNIEnv *env = nullptr;
   if (vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
   g_raw_document = global_class(env, "org/libsub/RawDocument");
+  g_raw_styles = global_class(env, "org/libsub/RawStyles");
   g_byte_array = global_class(env, "[B");
-  if (!g_raw_document || !g_byte_array) return JNI_ERR;
-  g_raw_document_init = env->GetMethodID(g_raw_document, "<init>", "(II[B[I[F[I[B[[B[B)V");
-  return g_raw_document_init ? JNI_VERSION_1_6 : JNI_ERR;
+  if (!g_raw_document || !g_raw_styles || !g_byte_array) return JNI_ERR;
+  g_raw_document_init = env->GetMethodID(g_raw_document, "<init>", "(II[B[I[F[I[B[[B[BLorg/libsub/RawStyles;)V");
+  g_raw_styles_init = env->GetMethodID(g_raw_styles, "<init>", "([I[F[I[F[B)V");
+  return g_raw_document_init && g_raw_styles_init ? JNI_VERSION_1_6 : JNI_ERR;
 }
 
 JNIEXPORT jobject JNICALL Java_org_libsub_Native_parse(JNIEnv *env, jclass, jbyteArray data, jint format,
-                                                       jstring encoding) {
+                                                       jstring encoding, jboolean styled) {
   byte_elements bytes(env, data);
   utf_chars name(env, encoding);
   if ((data && !bytes.data()) || name.failed()) return nullptr;
   doc_ptr doc(sub_doc_parse(bytes.data(), bytes.size(), format, name.get(), 0));
-  return raw_document(env, doc.get());
+  return raw_document(env, doc.get(), styled == JNI_TRUE);
 }
 
 JNIEXPORT jint JNICALL Java_org_libsub_Native_detect(JNIEnv *env, jclass, jbyteArray data, jstring file_name) {

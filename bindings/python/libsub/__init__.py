@@ -19,7 +19,7 @@ from typing import NamedTuple, Optional, Tuple
 from . import _native
 from ._native import lib as _lib
 
-__all__ = ["parse", "detect", "formats", "Document", "Cue", "Danmaku", "ParseError"]
+__all__ = ["parse", "detect", "formats", "Document", "Cue", "Danmaku", "Styled", "Span", "ParseError"]
 __version__ = "0.1.0"
 
 # Error codes, as the library returns them.
@@ -56,18 +56,43 @@ class Cue(NamedTuple):
     danmaku: Optional[Danmaku] = None
 
 
+class Span(NamedTuple):
+    """A run of a cue's text in one style, read from the format's markup."""
+
+    line: int  # the cue's line it belongs to, from 0
+    text: str
+    italic: bool
+    bold: bool
+    underline: bool
+    strike: bool
+    color: Optional[int]  # 0xRRGGBB, or None for the default colour
+    font: Optional[str]  # None for the default font
+    size: Optional[float]  # None for the default size
+
+
+class Styled(NamedTuple):
+    """The plain text and the styling of one cue."""
+
+    text: str  # markup removed, references decoded, lines joined by "\n"
+    align: Optional[int]  # 1 to 9 as on a numeric keypad (2 bottom centre), or None
+    position: Optional[Tuple[float, float]]  # the anchor in the source's coordinates, or None
+    spans: Tuple[Span, ...]
+
+
 class Document:
-    """A parsed file: ``format``, ``cues`` (a tuple of Cue), ``warnings`` and
-    ``json``, the library's JSON text of it. Immutable."""
+    """A parsed file: ``format``, ``cues`` (a tuple of Cue), ``warnings``,
+    ``json``, the library's JSON text of it, and ``styled``, a Styled for each
+    cue when the parse asked for them (else None). Immutable."""
 
-    __slots__ = ("_format", "_cues", "_warnings", "_json_utf8", "_json")
+    __slots__ = ("_format", "_cues", "_warnings", "_json_utf8", "_json", "_styled")
 
-    def __init__(self, format: str, cues: Tuple[Cue, ...], warnings: Tuple[str, ...], json_utf8: bytes):
+    def __init__(self, format, cues, warnings, json_utf8, styled=None):
         object.__setattr__(self, "_format", format)
         object.__setattr__(self, "_cues", cues)
         object.__setattr__(self, "_warnings", warnings)
         object.__setattr__(self, "_json_utf8", json_utf8)
         object.__setattr__(self, "_json", None)
+        object.__setattr__(self, "_styled", styled)
 
     def __setattr__(self, name, value):
         raise AttributeError("libsub.Document is immutable")
@@ -75,6 +100,7 @@ class Document:
     format = property(lambda self: self._format, doc="Name of the format that parsed ('srt', 'vtt', ...).")
     cues = property(lambda self: self._cues, doc="The cues in file order.")
     warnings = property(lambda self: self._warnings, doc="Non-fatal notes, each starting with a tag.")
+    styled = property(lambda self: self._styled, doc="A Styled for each cue (parse with styled=True), else None.")
 
     @property
     def json(self) -> str:
@@ -130,7 +156,7 @@ def _format_id(format):
         raise ParseError(ERR_FORMAT, "unknown format %r" % (format,)) from None
 
 
-def _document(doc):
+def _document(doc, styled):
     warnings = []
     for index in range(_lib.sub_doc_warning_count(doc)):
         warning = _lib.sub_doc_warning(doc, index)
@@ -138,16 +164,20 @@ def _document(doc):
             warnings.append(warning.decode("utf-8", "replace"))
     json = ctypes.string_at(_lib.sub_doc_result_json(doc), _lib.sub_doc_result_json_size(doc))
     format = _FORMATS[_lib.sub_doc_detected_format(doc)]
-    return Document(format, _native.cues(doc, Cue, Danmaku), tuple(warnings), json)
+    views = _native.styled(doc, Styled, Span) if styled else None
+    return Document(format, _native.cues(doc, Cue, Danmaku), tuple(warnings), json, views)
 
 
-def parse(data_or_path, format: Optional[str] = None, encoding: Optional[str] = None) -> Document:
+def parse(
+    data_or_path, format: Optional[str] = None, encoding: Optional[str] = None, styled: bool = False
+) -> Document:
     """Parses a file's bytes (bytes, bytearray, memoryview) or the file at a path (str or os.PathLike).
 
     ``format`` is a name from formats(), or None / "auto" to recognise it from
     the content. ``encoding`` names the text's encoding ("cp1252", "gbk", ...),
     or None for UTF-8 (UTF-16 with a byte-order mark), with text that is not
-    UTF-8 read as Windows-1252. Raises ParseError on failure.
+    UTF-8 read as Windows-1252. ``styled`` asks for Document.styled as well:
+    each cue's plain text and its styling. Raises ParseError on failure.
     """
     if isinstance(data_or_path, (str, os.PathLike)):
         with open(data_or_path, "rb") as file:
@@ -160,7 +190,7 @@ def parse(data_or_path, format: Optional[str] = None, encoding: Optional[str] = 
         if status != 0:
             message = _lib.sub_doc_last_error(doc).decode("utf-8", "replace")
             raise ParseError(status, message or ("out of memory" if status == ERR_NOMEM else "parse failed"))
-        return _document(doc)
+        return _document(doc, styled)
     finally:
         _lib.sub_doc_free(doc)
 

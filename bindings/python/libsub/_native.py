@@ -63,3 +63,7 @@ for _name, (_result, _arguments) in _signatures.items():
 cues = _python_lib.sub_python_cues
 cues.restype = ctypes.py_object
 cues.argtypes = [_doc, ctypes.py_object, ctypes.py_object]
+# styled(doc, Styled, Span): the tuple of the document's Styled objects.
+styled = _python_lib.sub_python_styled
+styled.restype = ctypes.py_object
+styled.argtypes = [_doc, ctypes.py_object, ctypes.py_object]

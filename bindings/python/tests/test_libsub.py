@@ -136,16 +136,22 @@ class ParseTest(unittest.TestCase):
 
     def test_documents_free_their_objects(self):
         # A reference the native side kept would hold every cue of every parse.
+        # Measured after a few parses, once Python's free lists are full.
         data = "".join(
-            "%d\n00:00:%02d,000 --> 00:00:%02d,500\nline %d\nsecond\n\n" % (i + 1, i % 60, i % 60, i) for i in range(2000)
+            "%d\n00:00:%02d,000 --> 00:00:%02d,500\n<i>line %d</i>\nsecond\n\n" % (i + 1, i % 60, i % 60, i)
+            for i in range(2000)
         ).encode()
-        self.assertEqual(len(libsub.parse(data).cues), 2000)
+        self.assertEqual(len(libsub.parse(data, styled=True).styled), 2000)
+
+        def traced_after(parses):
+            for _ in range(parses):
+                libsub.parse(data, styled=True)
+            return tracemalloc.get_traced_memory()[0]
+
         tracemalloc.start()
         try:
-            before = tracemalloc.get_traced_memory()[0]
-            for _ in range(10):
-                libsub.parse(data)
-            grown = tracemalloc.get_traced_memory()[0] - before
+            settled = traced_after(5)
+            grown = traced_after(20) - settled
         finally:
             tracemalloc.stop()
         self.assertLess(grown, 100_000)
@@ -160,6 +166,50 @@ class ParseTest(unittest.TestCase):
             doc.cues[0].start = 0
         self.assertIsInstance(doc.cues, tuple)
         self.assertIsInstance(doc.cues[0].lines, tuple)
+
+
+class StyledTest(unittest.TestCase):
+    def test_plain_text_and_spans_of_each_markup(self):
+        Span = libsub.Span
+        cases = [
+            (
+                b'1\n00:00:01,000 --> 00:00:02,000\n{\\an8}<i>Hi</i> <font color="#ff0000" face="Arial" size="30">there'
+                b"</font>\n<b>two</b>\n",
+                libsub.Styled(
+                    "Hi there\ntwo",
+                    8,
+                    None,
+                    (
+                        Span(0, "Hi", True, False, False, False, None, None, None),
+                        Span(0, " ", False, False, False, False, None, None, None),
+                        Span(0, "there", False, False, False, False, 0xFF0000, "Arial", 30.0),
+                        Span(1, "two", False, True, False, False, None, None, None),
+                    ),
+                ),
+            ),
+            (
+                ASS.replace(b"One\\NTwo", b"{\\pos(100,200)\\u1}One\\NTwo\\hthree"),
+                libsub.Styled(
+                    "One\nTwo\u00a0three",
+                    None,
+                    (100.0, 200.0),
+                    (
+                        Span(0, "One", False, False, True, False, None, None, None),
+                        Span(1, "Two\u00a0three", False, False, True, False, None, None, None),
+                    ),
+                ),
+            ),
+            (VTT, libsub.Styled("Hi there", None, None, (Span(0, "Hi there", False, False, False, False, None, None, None),))),
+        ]
+        for data, expected in cases:
+            with self.subTest(data=data[:40]):
+                self.assertEqual(libsub.parse(data, styled=True).styled, (expected,))
+
+    def test_one_styled_view_per_cue_only_when_asked(self):
+        self.assertIsNone(libsub.parse(SRT).styled)
+        doc = libsub.parse(SRT, styled=True)
+        self.assertEqual([view.text for view in doc.styled], ["Hello\nworld", "Bye"])
+        self.assertEqual(doc.cues, libsub.parse(SRT).cues)
 
 
 class DetectTest(unittest.TestCase):
@@ -185,7 +235,7 @@ class DetectTest(unittest.TestCase):
 class ThreadTest(unittest.TestCase):
     def test_eight_threads_parse_and_read_at_once(self):
         inputs = [SRT, VTT, LRC, ASS, BILIBILI]
-        expected = [libsub.parse(data) for data in inputs]
+        expected = [libsub.parse(data, styled=True) for data in inputs]
         shared = expected[0]
         failures = []
 
@@ -193,9 +243,12 @@ class ThreadTest(unittest.TestCase):
             try:
                 for round in range(200):
                     which = (thread + round) % len(inputs)
-                    doc = libsub.parse(inputs[which])
+                    styled = round % 2 == 0
+                    doc = libsub.parse(inputs[which], styled=styled)
                     if doc.cues != expected[which].cues or doc.json != expected[which].json:
                         failures.append((thread, round, doc))
+                    if styled and doc.styled != expected[which].styled:
+                        failures.append((thread, round, "styled"))
                     if shared.cues[0].lines != ("Hello", "world"):
                         failures.append((thread, round, "shared"))
             except Exception as error:  # reported below, with the thread it broke

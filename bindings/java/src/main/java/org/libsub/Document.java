@@ -16,12 +16,14 @@ public final class Document {
   private final List<String> warnings;
   private final byte[] json;
   private volatile String jsonText;
+  private final List<Styled> styled;
 
   Document(RawDocument raw) {
     format = Subtitles.formatName(raw.format);
     cues = decodeCues(raw);
     warnings = decodeAll(raw.warnings);
     json = raw.json;
+    styled = raw.styles == null ? null : decodeStyles(raw.styles);
   }
 
   /** The name of the format that parsed ("srt", "vtt", ... see {@link Subtitles#formats()}). */
@@ -51,6 +53,14 @@ public final class Document {
       jsonText = text;
     }
     return text;
+  }
+
+  /**
+   * The plain text and styling of each cue, in the order of {@link #cues()}, unmodifiable; null unless the
+   * parse asked for them ({@link Subtitles#parse(byte[], String, String, boolean)}).
+   */
+  public List<Styled> styled() {
+    return styled;
   }
 
   @Override
@@ -88,5 +98,32 @@ public final class Document {
           Collections.unmodifiableList(Arrays.asList(lines)), danmaku);
     }
     return Collections.unmodifiableList(Arrays.asList(cues));
+  }
+
+  private static List<Styled> decodeStyles(RawStyles raw) {
+    Styled[] out = new Styled[raw.cues.length / RawStyles.CUE_FIELDS];
+    int span = 0;
+    int offset = 0;
+    for (int i = 0; i < out.length; i++) {
+      int base = i * RawStyles.CUE_FIELDS;
+      int size = raw.cues[base + RawStyles.TEXT_SIZE];
+      String text = decode(raw.text, offset, size);
+      offset += size;
+      Span[] spans = new Span[raw.cues[base + RawStyles.SPAN_COUNT]];
+      for (int k = 0; k < spans.length; k++, span++) {
+        int fields = span * RawStyles.SPAN_FIELDS;
+        int textSize = raw.spans[fields + RawStyles.SPAN_TEXT_SIZE];
+        int fontSize = raw.spans[fields + RawStyles.FONT_SIZE];
+        String spanText = decode(raw.text, offset, textSize);
+        offset += textSize;
+        String font = fontSize < 0 ? null : decode(raw.text, offset, fontSize);
+        offset += Math.max(fontSize, 0);
+        spans[k] = new Span(raw.spans[fields + RawStyles.LINE], spanText, raw.spans[fields + RawStyles.FLAGS],
+            raw.spans[fields + RawStyles.HAS_COLOR] != 0, raw.spans[fields + RawStyles.COLOR], font, raw.sizes[span]);
+      }
+      out[i] = new Styled(text, raw.cues[base + RawStyles.ALIGN], raw.cues[base + RawStyles.HAS_POSITION] != 0,
+          raw.positions[2 * i], raw.positions[2 * i + 1], Collections.unmodifiableList(Arrays.asList(spans)));
+    }
+    return Collections.unmodifiableList(Arrays.asList(out));
   }
 }

@@ -16,8 +16,11 @@ final class Native {
 
   private Native() {}
 
-  /** Parses into a raw document; never null (a failed parse has its status set). */
-  static native RawDocument parse(byte[] data, int format, String encoding);
+  /**
+   * Parses into a raw document, with its styles when {@code styled}; never null (a failed parse has its
+   * status set).
+   */
+  static native RawDocument parse(byte[] data, int format, String encoding, boolean styled);
 
   /** A format id from 0 up, or -1 when neither content nor name tells. */
   static native int detect(byte[] data, String fileName);

@@ -29,9 +29,11 @@ final class RawDocument {
   final byte[] text;
   final byte[][] warnings;
   final byte[] json;
+  /** Null unless the parse asked for the styling. */
+  final RawStyles styles;
 
   RawDocument(int status, int format, byte[] error, int[] cues, float[] fontSizes, int[] lineSizes, byte[] text,
-      byte[][] warnings, byte[] json) {
+      byte[][] warnings, byte[] json, RawStyles styles) {
     this.status = status;
     this.format = format;
     this.error = error;
@@ -41,5 +43,6 @@ final class RawDocument {
     this.text = text;
     this.warnings = warnings;
     this.json = json;
+    this.styles = styles;
   }
 }

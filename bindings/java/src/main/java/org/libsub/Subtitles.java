@@ -40,8 +40,17 @@ public final class Subtitles {
    *     empty or no cue is found; {@link SubtitleException#code()} tells which
    */
   public static Document parse(byte[] data, String format, String encoding) throws SubtitleException {
+    return parse(data, format, encoding, false);
+  }
+
+  /**
+   * Parses {@code data} as {@link #parse(byte[], String, String)} does; when {@code styled}, the document
+   * also has each cue's plain text and styling ({@link Document#styled()}).
+   */
+  public static Document parse(byte[] data, String format, String encoding, boolean styled)
+      throws SubtitleException {
     Objects.requireNonNull(data, "data");
-    RawDocument raw = Native.parse(data, formatId(format), encoding);
+    RawDocument raw = Native.parse(data, formatId(format), encoding, styled);
     if (raw.status != 0) throw new SubtitleException(raw.status, message(raw));
     return new Document(raw);
   }

@@ -165,12 +165,41 @@ class SubtitlesTest {
     assertThrows(UnsupportedOperationException.class, () -> Subtitles.formats().clear());
   }
 
+  static Stream<Arguments> styledCues() {
+    return Stream.of(
+        Arguments.of("1\n00:00:01,000 --> 00:00:02,000\n{\\an8}<i>Hi</i> <font color=\"#ff0000\" face=\"Arial\" "
+                + "size=\"30\">there</font>\n<b>two</b>\n",
+            new Styled("Hi there\ntwo", 8, false, 0, 0,
+                Arrays.asList(new Span(0, "Hi", Span.ITALIC, false, 0, null, 0), new Span(0, " ", 0, false, 0, null, 0),
+                    new Span(0, "there", 0, true, 0xFF0000, "Arial", 30), new Span(1, "two", Span.BOLD, false, 0, null, 0)))),
+        Arguments.of(ASS.replace("One\\NTwo", "{\\pos(100,200)\\u1}One\\NTwo\\hthree"),
+            new Styled("One\nTwo\u00a0three", 0, true, 100, 200,
+                Arrays.asList(new Span(0, "One", Span.UNDERLINE, false, 0, null, 0),
+                    new Span(1, "Two\u00a0three", Span.UNDERLINE, false, 0, null, 0)))),
+        Arguments.of(VTT, new Styled("Hi there", 0, false, 0, 0, Arrays.asList(new Span(0, "Hi there", 0, false, 0, null, 0)))));
+  }
+
+  @ParameterizedTest
+  @MethodSource("styledCues")
+  void styledGivesThePlainTextAndSpansOfEachMarkup(String text, Styled expected) throws SubtitleException {
+    assertEquals(Arrays.asList(expected), Subtitles.parse(utf8(text), null, null, true).styled());
+  }
+
+  @Test
+  void styledOnlyWhenAsked() throws SubtitleException {
+    assertNull(Subtitles.parse(utf8(SRT)).styled());
+    Document doc = Subtitles.parse(utf8(SRT), null, null, true);
+    assertEquals(Subtitles.parse(utf8(SRT)).cues(), doc.cues());
+    assertEquals("Hello\nworld", doc.styled().get(0).text());
+    assertEquals("Bye", doc.styled().get(1).text());
+  }
+
   @Test
   void eightThreadsParseAndReadAtOnce() throws Exception {
     List<byte[]> inputs = new ArrayList<>();
     for (String text : new String[] {SRT, VTT, LRC, ASS, BILIBILI}) inputs.add(utf8(text));
     List<Document> expected = new ArrayList<>();
-    for (byte[] input : inputs) expected.add(Subtitles.parse(input));
+    for (byte[] input : inputs) expected.add(Subtitles.parse(input, null, null, true));
     Document shared = expected.get(0);
 
     ExecutorService pool = Executors.newFixedThreadPool(8);
@@ -182,9 +211,11 @@ class SubtitlesTest {
           int checked = 0;
           for (int round = 0; round < 300; round++) {
             int which = (thread + round) % inputs.size();
-            Document doc = Subtitles.parse(inputs.get(which));
+            boolean styled = round % 2 == 0;
+            Document doc = Subtitles.parse(inputs.get(which), null, null, styled);
             assertEquals(expected.get(which).cues(), doc.cues());
             assertEquals(expected.get(which).json(), doc.json());
+            if (styled) assertEquals(expected.get(which).styled(), doc.styled());
             assertEquals(2, shared.cues().size());
             assertEquals("Hello", shared.cues().get(0).lines().get(0));
             assertTrue(shared.json().startsWith("{\"format\":\"srt\""));
