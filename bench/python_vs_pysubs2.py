@@ -9,7 +9,9 @@ measured in the same run on the same bytes.
 Without FILE the file is made by `sub_bench --write=srt:16777216`, the very
 input of the srt/16MB benchmark. The binding is imported from
 bindings/python; libsub_python.so is taken from LIBSUB_LIBRARY, else from
-the build tree. Each side's best of a few runs is reported.
+the build tree. Each side's best of a few runs is reported: five of libsub's
+(a quarter of a second each, so that a busy moment of the machine does not
+decide), two of pysubs2's (several seconds each).
 """
 
 import argparse
@@ -45,7 +47,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("file", nargs="?", help="a SubRip file (default: the generated 16 MB one)")
     parser.add_argument("--sub-bench", default=os.path.join(ROOT, "build", "bench", "sub_bench"))
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5, help="libsub's runs; pysubs2 gets half as many")
     args = parser.parse_args()
 
     if "LIBSUB_LIBRARY" not in os.environ:
@@ -67,7 +69,7 @@ def main():
         data = generated_srt(args.sub_bench)
 
     ours, doc = best_of(args.runs, lambda: libsub.parse(data))
-    theirs, subs = best_of(max(1, args.runs - 1), lambda: pysubs2.SSAFile.from_string(data.decode("utf-8"), format_="srt"))
+    theirs, subs = best_of(max(1, args.runs // 2), lambda: pysubs2.SSAFile.from_string(data.decode("utf-8"), format_="srt"))
     if len(doc.cues) != len(subs):
         sys.exit("the two disagree: libsub %d cues, pysubs2 %d" % (len(doc.cues), len(subs)))
 
