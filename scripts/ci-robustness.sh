@@ -2,7 +2,10 @@
 # The robustness checks CI runs besides the normal test suite, in about ten
 # minutes on two cores:
 #   1. the whole test suite built with AddressSanitizer and
-#      UndefinedBehaviorSanitizer, no recovery (any report fails a test);
+#      UndefinedBehaviorSanitizer, no recovery (any report fails a test):
+#      the sanitize preset the README gives, a Debug build with assertions on
+#      and its sanitizer options in the preset, so that what CI tests is what
+#      a developer runs;
 #   2. a fuzz smoke run: every libFuzzer target for a few seconds;
 #   3. the test binaries under Valgrind's memcheck (skip with SUB_CI_VALGRIND=0).
 # Each stage prints its time; the script stops at the first failing stage.
@@ -19,13 +22,11 @@ timed() {
 }
 
 asan_suite() {
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUB_SANITIZE=ON -DSUB_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-asan -j "$jobs" >/dev/null
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
-    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" >build-asan/ctest.log 2>&1 ||
-    { tail -n 60 build-asan/ctest.log; return 1; }
-  grep -E 'tests passed' build-asan/ctest.log
+  cmake --preset sanitize >/dev/null
+  cmake --build --preset sanitize -j "$jobs" >/dev/null
+  ctest --preset sanitize -j "$jobs" >build-sanitize/ctest.log 2>&1 ||
+    { tail -n 60 build-sanitize/ctest.log; return 1; }
+  grep -E 'tests passed' build-sanitize/ctest.log
 }
 
 stage "test suite under AddressSanitizer + UndefinedBehaviorSanitizer"

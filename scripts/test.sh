@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds libsub with its tests and benchmarks, and
 # runs every test: the robustness checks (sanitizer build, fuzz smoke) and the
-# Java and Python bindings' tests first, then the normal build, installed and
-# used as a host would (ci-install.sh), then its API tests with Android's iconv
-# names only (ci-android-iconv.sh), then its suite, whose ctest summary ends
-# the output.
+# Java and Python bindings' tests first, then the normal build (the release
+# preset, in build/), installed and used as a host would (ci-install.sh), then
+# its API tests with Android's iconv names only (ci-android-iconv.sh), then its
+# suite, whose ctest summary ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,9 +18,8 @@ bash scripts/ci-portable.sh
 bash scripts/ci-threads.sh
 bash scripts/ci-bindings.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
 bash scripts/ci-install.sh build
 bash scripts/ci-android-iconv.sh build
-cd build
-ctest --output-on-failure -j "$jobs"
+ctest --preset release -j "$jobs"
