@@ -1,7 +1,7 @@
 // subparse over many files: one JSON object a line, in the order of the
 // command line. Files are parsed on the reentrant interface of libsubdoc.so,
 // where each parse gives a document of its own, so that --jobs threads may
-// parse at once while the results are printed in order.
+// parse (and convert) at once while the results are printed in order.
 #include <sub_doc.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,27 +22,27 @@
 #include <vector>
 
 #include "cli.h"
+#include "json_line.h"
 
 namespace subparse {
 namespace {
 
-// A file of the batch, or a directory of -r that could not be read.
+// A file of the batch, or a directory of -r that could not be read. With
+// --to, where its conversion goes, or why it may not be written.
 struct batch_entry {
   std::string path;
-  std::string listing_error;
+  std::string name = {};  // under -o DIR: its name, or its path below the DIR of -r
+  std::string listing_error = {};
+  std::string output_path = {};
+  std::string output_error = {};
 };
 
-// What one file gives: its line of output and its exit status.
-struct file_result {
-  std::string line;
-  int status = 0;
-};
+namespace fs = std::filesystem;
 
 // The files under `dir` whose names have a suffix the library knows, in
 // the byte order of their paths. Links to directories are not followed, so
 // a loop of links cannot make the walk endless.
 void add_directory(const std::string &dir, std::vector<batch_entry> &entries) {
-  namespace fs = std::filesystem;
   std::error_code error;
   std::vector<std::string> found;
   for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error), end;
@@ -52,8 +53,11 @@ void add_directory(const std::string &dir, std::vector<batch_entry> &entries) {
       found.push_back(std::move(path));
   }
   std::sort(found.begin(), found.end());
-  for (std::string &path : found) entries.push_back({std::move(path), ""});
-  if (error) entries.push_back({dir, "cannot read: " + error.message()});
+  for (std::string &path : found) {
+    std::string name = fs::path(path).lexically_relative(dir).string();
+    entries.push_back({.path = std::move(path), .name = std::move(name)});
+  }
+  if (error) entries.push_back({.path = dir, .listing_error = "cannot read: " + error.message()});
 }
 
 std::vector<batch_entry> list_inputs(const std::vector<input> &inputs) {
@@ -62,96 +66,52 @@ std::vector<batch_entry> list_inputs(const std::vector<input> &inputs) {
     if (in.directory)
       add_directory(in.path, entries);
     else
-      entries.push_back({in.path, ""});
+      entries.push_back({.path = in.path, .name = fs::path(in.path).filename().string()});
   }
   return entries;
 }
 
-// The length of the well-formed UTF-8 sequence that starts at text[i] with a
-// byte of 0x80 or more, or 0 when it is not one.
-size_t utf8_sequence_length(std::string_view text, size_t i) {
-  unsigned char lead = static_cast<unsigned char>(text[i]);
-  unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-  size_t length;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong form
-    if (lead == 0xED) high = 0x9F;  // no surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // no overlong form
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  unsigned char second = static_cast<unsigned char>(text[i + 1]);
-  if (second < low || second > high) return 0;
-  for (size_t k = 2; k < length; k++)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-  return length;
+// A path as the file system resolves it, so that two spellings of one file
+// compare equal.
+fs::path resolved(const fs::path &path) {
+  std::error_code error;
+  fs::path canonical = fs::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : canonical;
 }
 
-// Appends `text` as a JSON string. A file name may hold any bytes: those
-// that are not UTF-8 become U+FFFD, so that every line stays valid JSON.
-void append_json_string(std::string &out, std::string_view text) {
-  out += '"';
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      size_t length = utf8_sequence_length(text, i);
-      out.append(length ? text.substr(i, length) : std::string_view("\xEF\xBF\xBD"));
-      i += length ? length : 1;
+// Where each file's conversion goes: beside it, or under the -o directory by
+// its name there (-r keeps the tree below its DIR), with the target's
+// suffix. No conversion may replace a file of the batch or the conversion
+// of an earlier one.
+void plan_outputs(const options &opt, std::vector<batch_entry> &entries) {
+  struct owner {
+    const std::string *path;
+    bool is_input;
+  };
+  std::map<fs::path, owner> taken;
+  for (const batch_entry &e : entries)
+    if (e.listing_error.empty()) taken.insert({resolved(e.path), {&e.path, true}});
+  for (batch_entry &e : entries) {
+    if (!e.listing_error.empty()) continue;
+    if (e.path == "-") {
+      e.output_error = "standard input has no name to write its conversion by";
       continue;
     }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-    i++;
+    fs::path out = opt.output ? fs::path(opt.output) / e.name : fs::path(e.path);
+    out.replace_extension(target_suffix(opt.target));
+    e.output_path = out.string();
+    auto [it, fresh] = taken.insert({resolved(out), {&e.path, false}});
+    if (!fresh)
+      e.output_error = "the conversion " + e.output_path + " would replace " +
+                       (it->second.is_input ? "" : "the conversion of ") + *it->second.path;
   }
-  out += '"';
 }
-
-std::string begin_line(const std::string &path) {
-  std::string line = "{\"file\":";
-  append_json_string(line, path);
-  return line;
-}
-
-// Closes a line of parse mode with the document's warnings (none without one).
-void end_with_warnings(std::string &line, const sub_doc *doc) {
-  line += ",\"warnings\":[";
-  for (int i = 0; doc && i < sub_doc_warning_count(doc); i++) {
-    if (i > 0) line += ',';
-    const char *warning = sub_doc_warning(doc, i);
-    append_json_string(line, warning ? warning : "(lost for lack of memory)");
-  }
-  line += "]}";
-}
-
-std::string error_members(const std::string &path, std::string_view message, int status) {
-  std::string line = begin_line(path);
-  line += ",\"error\":";
-  append_json_string(line, message);
-  line += ",\"status\":" + std::to_string(status);
-  return line;
-}
-
-using doc_ptr = std::unique_ptr<sub_doc, decltype(&sub_doc_free)>;
 
 file_result parse_file(const options &opt, const std::string &path, const std::string &data) {
-  doc_ptr doc(sub_doc_parse(data.data(), data.size(), opt.format, opt.encoding, 0), sub_doc_free);
-  int status = sub_doc_status(doc.get());
-  std::string_view json(sub_doc_result_json(doc.get()), sub_doc_result_json_size(doc.get()));
+  document parsed = load_document(opt, data);
+  const sub_doc *doc = parsed.doc.get();
+  int status = sub_doc_status(doc);
+  std::string_view json(sub_doc_result_json(doc), sub_doc_result_json_size(doc));
   // A parse whose document could not be written is out of memory, like one
   // that could not be made at all.
   if (status == SUB_OK && json.size() <= 2) status = SUB_ERR_NOMEM;
@@ -160,9 +120,9 @@ file_result parse_file(const options &opt, const std::string &path, const std::s
     line = begin_line(path) + ',';
     line.append(json.substr(1, json.size() - 2));  // the members of {"format":...,"cues":[...]}
   } else {
-    line = error_members(path, failure_text(status, sub_doc_last_error(doc.get())), status);
+    line = error_members(path, failure_text(status, sub_doc_last_error(doc)), status);
   }
-  end_with_warnings(line, doc.get());
+  end_with_warnings(line, doc, parsed.note);
   return {std::move(line), status};
 }
 
@@ -174,19 +134,26 @@ file_result detect_file(const std::string &path, const std::string &data) {
   return {std::move(line), id == SUB_FORMAT_AUTO ? kExitNotRecognised : 0};
 }
 
+// A file that gives no result: a line with the reason, and in parse mode
+// no warnings.
+file_result failed_file(const options &opt, const std::string &path, std::string_view why, int status) {
+  std::string line = error_members(path, why, status);
+  if (opt.what == action::parse)
+    end_with_warnings(line, nullptr);
+  else
+    line += '}';
+  return {std::move(line), status};
+}
+
 file_result process(const options &opt, const batch_entry &entry) {
+  if (!entry.listing_error.empty()) return failed_file(opt, entry.path, entry.listing_error, kExitNoInput);
+  if (!entry.output_error.empty()) return failed_file(opt, entry.path, entry.output_error, kExitCannotCreate);
   std::string data;
-  std::string why = entry.listing_error;
-  if (why.empty() && !read_all(entry.path, data)) why = "cannot read: " + std::generic_category().message(errno);
-  if (!why.empty()) {
-    std::string line = error_members(entry.path, why, kExitNoInput);
-    if (opt.what == action::parse)
-      end_with_warnings(line, nullptr);
-    else
-      line += '}';
-    return {std::move(line), kExitNoInput};
-  }
-  return opt.what == action::detect ? detect_file(entry.path, data) : parse_file(opt, entry.path, data);
+  if (!read_all(entry.path, data))
+    return failed_file(opt, entry.path, "cannot read: " + std::generic_category().message(errno), kExitNoInput);
+  if (opt.what == action::detect) return detect_file(entry.path, data);
+  if (opt.converting()) return convert_file(opt, entry.path, entry.output_path, data);
+  return parse_file(opt, entry.path, data);
 }
 
 // Runs `work` for the indices 0 to count - 1 on `jobs` threads and hands each
@@ -278,6 +245,7 @@ class progress_bar {
 
 int run_batch(const options &opt, output &out) {
   std::vector<batch_entry> entries = list_inputs(opt.inputs);
+  if (opt.converting()) plan_outputs(opt, entries);
   progress_bar progress(entries.size());
   int status = 0;
   size_t finished = 0;
