@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,14 @@ class terminal {
   int side_ = -1;
   std::string name_;
 };
+
+// The lines of the tool's output, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 // Runs SUBPARSE with `args`, standard input read from `stdin_path`, standard
 // error on `err_terminal` when one is given.

@@ -6,7 +6,6 @@
 #include <yyjson.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,16 +13,10 @@
 
 namespace {
 
+using subtest::lines_of;
 using subtest::run_subparse;
 using subtest::stdout_to;
 using subtest::temp_dir;
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // One output line, read back with a strict JSON reader.
 class json_line {

@@ -78,6 +78,43 @@ const usage_case kUsageErrors[] = {
     {"too_many_jobs", {"--jobs=1025", kSample}, "--jobs needs a number from 1 to 1024, not '1025'"},
     {"jobs_not_a_number", {"--jobs", "many", kSample}, "--jobs needs a number from 1 to 1024, not 'many'"},
     {"recursive_without_dir", {kSample, "-r"}, "option '-r' needs a value"},
+    {"unknown_target", {"--to=docx", kSample}, "unknown target 'docx' (srt, vtt, ass, lrc, json or text)"},
+    {"target_missing", {kSample, "-t"}, "option '-t' needs a value"},
+    {"shift_without_to", {"--shift=100", kSample}, "--shift goes with --to"},
+    {"ass_option_without_to", {"--lane-fill=0.5", kSample}, "--lane-fill goes with --to"},
+    {"ass_option_for_srt", {"--to=srt", "--font=Arial", kSample}, "--font goes with --to=ass"},
+    {"danmaku_option_for_vtt", {"--to=vtt", "--scroll-time=5000", kSample}, "--scroll-time goes with --to=ass"},
+    {"detect_and_to", {"--detect", "--to=srt", kSample}, "--detect and --to do not go together"},
+    {"pretty_and_to", {"--pretty", "--to=json", kSample}, "--pretty indents the result JSON, not a conversion"},
+    {"output_of_a_batch_without_to", {"-o", "/tmp", kSample, kSample}, "--output of several files goes with --to"},
+    {"batch_to_standard_output",
+     {"--to=srt", "-o-", "-r", SUB_EXAMPLES},
+     "--output of several files is a directory, not standard output"},
+    {"shift_not_a_number", {"--to=srt", "--shift=1s", kSample}, "--shift needs a number of milliseconds, not '1s'"},
+    {"shift_past_int",
+     {"--to=srt", "--shift=2147483648", kSample},
+     "--shift needs a number of milliseconds, not '2147483648'"},
+    {"fps_at_the_ceiling", {"--fps=120", kSample}, "--fps needs a number above 1 and below 120, not '120'"},
+    {"fps_of_one", {"--fps=1", kSample}, "--fps needs a number above 1 and below 120, not '1'"},
+    {"fps_with_exponent", {"--fps=2e1", kSample}, "--fps needs a number above 1 and below 120, not '2e1'"},
+    {"fps_with_comma", {"--fps=23,976", kSample}, "--fps needs a number above 1 and below 120, not '23,976'"},
+    {"opacity_zero", {"--to=ass", "--opacity=0", kSample}, "--opacity needs a number above 0 and up to 1, not '0'"},
+    {"lane_fill_above_one",
+     {"--to=ass", "--lane-fill=1.5", kSample},
+     "--lane-fill needs a number above 0 and up to 1, not '1.5'"},
+    {"resolution_one_number",
+     {"--to=ass", "--resolution=1920", kSample},
+     "--resolution needs WIDTHxHEIGHT, each from 1 to 65535, not '1920'"},
+    {"resolution_zero_height",
+     {"--to=ass", "--resolution=640x0", kSample},
+     "--resolution needs WIDTHxHEIGHT, each from 1 to 65535, not '640x0'"},
+    {"font_size_negative",
+     {"--to=ass", "--font-size=-3", kSample},
+     "--font-size needs a number above 0 and below 10000, not '-3'"},
+    {"font_empty", {"--to=ass", "--font=", kSample}, "--font needs a font name, not ''"},
+    {"scroll_time_zero",
+     {"--to=ass", "--scroll-time=0", kSample},
+     "--scroll-time needs a positive number of milliseconds, not '0'"},
 };
 
 class UsageError : public testing::TestWithParam<usage_case> {};
@@ -185,6 +222,8 @@ TEST(Cli, VersionAndHelp) {
   subtest::tool_result help = run_subparse({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: subparse [OPTION]... FILE", 0), 0u) << help.out;
+  for (const char *status : {"\n  64  ", "\n  66  ", "\n  73  ", "\n  74  "})
+    EXPECT_NE(help.out.find(status), std::string::npos) << "exit status" << status;
   EXPECT_EQ(help.err, "");
 }
 
