@@ -180,14 +180,21 @@ void remove_div_start_tags(caption *c) {
   c->set_len(w);
 }
 
+bool is_sami_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
+
 // Runs of spaces, tabs and CRs become one space; an LF is kept and ends a run.
 void collapse_white_space(caption *c) {
-  // Branch-free: every byte is written, and the write position stays put on
-  // the second and later bytes of a run.
+  // Most captions hold single spaces only, which stay as they are: nothing
+  // is written before the first TAB, CR or space followed by a blank.
   char *s = c->text;
-  size_t w = 0;
-  unsigned in_run = 0;
-  for (size_t r = 0; r < c->len; r++) {
+  size_t r = 0;
+  while (r < c->len && !(s[r] == '\t' || s[r] == '\r' || (s[r] == ' ' && is_sami_blank(s[r + 1])))) r++;
+  if (r == c->len) return;
+  // Branch-free from there: every byte is written, and the write position
+  // stays put on the second and later bytes of a run.
+  size_t w = r;
+  unsigned in_run = r > 0 && s[r - 1] == ' ';
+  for (; r < c->len; r++) {
     unsigned ch = static_cast<unsigned char>(s[r]);
     unsigned blank =
         static_cast<unsigned>(ch == ' ') | static_cast<unsigned>(ch == '\t') | static_cast<unsigned>(ch == '\r');
