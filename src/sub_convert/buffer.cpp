@@ -21,15 +21,15 @@ bool conv_buffer::grow(size_t n) {
 }
 
 void conv_buffer::append_uint(uint64_t v, int min_digits) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
+  int digits = 1;
+  for (uint64_t rest = v / 10; rest != 0; rest /= 10) digits++;
+  if (digits < min_digits) digits = min_digits < 24 ? min_digits : 24;
+  if (!reserve(static_cast<size_t>(digits))) return;
+  for (int k = digits - 1; k >= 0; k--) {
+    data_[size_ + static_cast<size_t>(k)] = static_cast<char>('0' + v % 10);
     v /= 10;
-  } while (v != 0);
-  while (n < min_digits && n < static_cast<int>(sizeof digits)) digits[n++] = '0';
-  if (!reserve(static_cast<size_t>(n))) return;
-  while (n > 0) data_[size_++] = digits[--n];
+  }
+  size_ += static_cast<size_t>(digits);
 }
 
 void conv_buffer::append_int(int64_t v) {

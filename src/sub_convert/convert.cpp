@@ -27,7 +27,7 @@ int32_t conv_shifted(int ms, int shift_ms) {
 
 namespace {
 
-char *put_digits(char *at, uint32_t v, int digits) {
+inline char *put_digits(char *at, uint32_t v, int digits) {
   for (int k = digits - 1; k >= 0; k--) {
     at[k] = static_cast<char>('0' + v % 10);
     v /= 10;

@@ -22,7 +22,8 @@ class doc_view : public conv_cue_view {
     return text ? std::string_view(text, sub_doc_cue_line_size(doc_, i, k)) : std::string_view();
   }
   conv_danmaku danmaku(int i) const override {
-    return {sub_doc_cue_is_danmu(doc_, i) != 0, sub_doc_cue_danmu_mode(doc_, i), sub_doc_cue_danmu_color(doc_, i),
+    if (!sub_doc_cue_is_danmu(doc_, i)) return {false, 0, 0, 0};  // asked of every cue: most are not
+    return {true, sub_doc_cue_danmu_mode(doc_, i), sub_doc_cue_danmu_color(doc_, i),
             sub_doc_cue_danmu_fontsize(doc_, i)};
   }
 

@@ -8,6 +8,7 @@
 // unknown tag such as "<sigh>" stays text there (the ASS hard break \N and
 // hard space \h are read, as players do); SAMI and WebVTT lines are
 // markup, so unknown tags are dropped.
+#include <array>
 #include <cstring>
 
 #include "sub_convert/styling.h"
@@ -276,13 +277,37 @@ const char *conv_vtt_color_class(uint32_t rgb) {
   return nullptr;
 }
 
+namespace {
+
+// The bytes that may open markup, by flavour: tags everywhere, ASS blocks and
+// escapes in SRT, character references in WebVTT.
+constexpr auto markup_starts(conv_html_flavour flavour) {
+  std::array<bool, 256> starts{};
+  starts['<'] = true;
+  if (flavour == conv_html_flavour::srt) starts['{'] = starts['\\'] = true;
+  if (flavour == conv_html_flavour::vtt) starts['&'] = true;
+  return starts;
+}
+constexpr std::array<bool, 256> kMarkupStartTables[] = {markup_starts(conv_html_flavour::srt),
+                                                        markup_starts(conv_html_flavour::sami),
+                                                        markup_starts(conv_html_flavour::vtt)};
+constexpr const bool *kMarkupStarts[] = {kMarkupStartTables[0].data(), kMarkupStartTables[1].data(),
+                                         kMarkupStartTables[2].data()};
+
+}  // namespace
+
 void conv_read_html_line(conv_styled_cue &cue, std::string_view line, conv_html_flavour flavour) {
   size_t text_from = 0, i = 0;
   auto flush = [&](size_t upto) {
     if (!cue.in_ruby_text) cue.add_text(line.substr(text_from, upto - text_from));
   };
+  const bool *markup = kMarkupStarts[static_cast<int>(flavour)];
   while (i < line.size()) {
     char c = line[i];
+    if (!markup[static_cast<unsigned char>(c)]) {  // most bytes are text
+      i++;
+      continue;
+    }
     if (c == '<') {
       size_t gt = line.find('>', i + 1);
       if (gt != std::string_view::npos) {
