@@ -37,12 +37,13 @@ const char *find_value_by_pattern(const char *tag, const char *name, char *quote
   return nullptr;
 }
 
+// The value ends at its quote, at the tag's NUL or where out is full: two
+// bounded library scans instead of three tests a byte.
 void copy_value(const char *value, char quote, char *out, size_t cap) {
-  size_t n = 0;
-  while (n + 1 < cap && value[n] && value[n] != quote) {
-    out[n] = value[n];
-    n++;
-  }
+  size_t n = strnlen(value, cap - 1);
+  if (const void *closing = memchr(value, quote, n))
+    n = static_cast<size_t>(static_cast<const char *>(closing) - value);
+  memcpy(out, value, n);
   out[n] = '\0';
 }
 
