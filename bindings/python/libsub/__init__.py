@@ -4,6 +4,8 @@
     >>> doc = libsub.parse(b"1\\n00:00:01,000 --> 00:00:02,500\\nHello\\n")
     >>> doc.format, doc.cues[0]
     ('srt', Cue(start=1000, end=2500, lines=('Hello',), danmaku=None))
+    >>> libsub.convert(b"1\\n00:00:01,000 --> 00:00:02,500\\n<i>Hello</i>\\n", "vtt").text
+    'WEBVTT\\n\\n00:00:01.000 --> 00:00:02.500\\n<i>Hello</i>\\n\\n'
 
 Everything here is thread-safe: each parse makes its own document, and a
 Document is an immutable Python object that shares nothing with the library.
@@ -19,7 +21,19 @@ from typing import NamedTuple, Optional, Tuple
 from . import _native
 from ._native import lib as _lib
 
-__all__ = ["parse", "detect", "formats", "Document", "Cue", "Danmaku", "Styled", "Span", "ParseError"]
+__all__ = [
+    "parse",
+    "detect",
+    "formats",
+    "convert",
+    "Document",
+    "Cue",
+    "Danmaku",
+    "Styled",
+    "Span",
+    "Conversion",
+    "ParseError",
+]
 __version__ = "0.1.0"
 
 # Error codes, as the library returns them.
@@ -179,20 +193,91 @@ def parse(
     UTF-8 read as Windows-1252. ``styled`` asks for Document.styled as well:
     each cue's plain text and its styling. Raises ParseError on failure.
     """
-    if isinstance(data_or_path, (str, os.PathLike)):
-        with open(data_or_path, "rb") as file:
-            data = file.read()
-    else:
-        data = _bytes(data_or_path)
-    doc = _lib.sub_doc_parse(data, len(data), _format_id(format), _c_name(encoding, "encoding"), 0)
-    try:
+    with _parsed(data_or_path, format, encoding) as doc:
+        return _document(doc, styled)
+
+
+class _parsed:
+    """The native document of a parse, freed on leaving the with block; raises ParseError on failure."""
+
+    def __init__(self, data_or_path, format, encoding):
+        if isinstance(data_or_path, (str, os.PathLike)):
+            with open(data_or_path, "rb") as file:
+                data = file.read()
+        else:
+            data = _bytes(data_or_path)
+        self._doc = _lib.sub_doc_parse(data, len(data), _format_id(format), _c_name(encoding, "encoding"), 0)
+
+    def __enter__(self):
+        doc = self._doc
         status = _lib.sub_doc_status(doc)
         if status != 0:
             message = _lib.sub_doc_last_error(doc).decode("utf-8", "replace")
+            self.__exit__()
             raise ParseError(status, message or ("out of memory" if status == ERR_NOMEM else "parse failed"))
-        return _document(doc, styled)
+        return doc
+
+    def __exit__(self, *exception):
+        _lib.sub_doc_free(self._doc)
+        self._doc = None
+
+
+class Conversion(NamedTuple):
+    """A file written in another format: its ``text``, and how many danmaku comments the ASS layout left out."""
+
+    text: str
+    dropped: int = 0
+
+
+_TARGETS = ("srt", "vtt", "ass", "lrc", "json", "text")
+
+
+def convert(
+    data_or_path,
+    to: str,
+    format: Optional[str] = None,
+    encoding: Optional[str] = None,
+    *,
+    shift_ms: int = 0,
+    play_res: Optional[Tuple[int, int]] = None,
+    font_name: Optional[str] = None,
+    font_size: float = 0,
+    scroll_ms: int = 0,
+    hold_ms: int = 0,
+    opacity: float = 0,
+    lane_fill: float = 0,
+) -> Conversion:
+    """Parses like parse() and writes the cues as ``to``: "srt", "vtt", "ass", "lrc", "json" or "text",
+    the styling of their markup translated to the target's (what it cannot show is dropped).
+
+    ``shift_ms`` moves every time; the others shape ASS output (``play_res`` the canvas (width, height),
+    ``font_name``, ``font_size``) and its danmaku (``scroll_ms``, ``hold_ms``, ``opacity`` and
+    ``lane_fill`` in (0, 1]); 0 or None asks for the library's default. Raises ParseError when the input
+    does not parse, ValueError for an unknown target.
+    """
+    target = _lib.sub_convert_target(_c_name(to, "target"))
+    if target < 0:
+        raise ValueError("libsub: unknown target %r (one of %s)" % (to, ", ".join(_TARGETS)))
+    options = _native.ConvertOptions()
+    options.shift_ms = shift_ms
+    if play_res is not None:
+        options.play_res_x, options.play_res_y = play_res
+    options.font_name = _c_name(font_name, "font name")
+    options.font_size = font_size
+    options.scroll_ms = scroll_ms
+    options.hold_ms = hold_ms
+    options.opacity = opacity
+    options.lane_fill = lane_fill
+    size = ctypes.c_size_t()
+    dropped = ctypes.c_int()
+    with _parsed(data_or_path, format, encoding) as doc:
+        text = _lib.sub_doc_convert(doc, target, ctypes.byref(options), ctypes.byref(size), ctypes.byref(dropped))
+    if not text:
+        raise MemoryError("libsub: out of memory while converting")
+    try:
+        return Conversion(ctypes.string_at(text, size.value).decode("utf-8", "replace"), dropped.value)
     finally:
-        _lib.sub_doc_free(doc)
+        _lib.sub_convert_free(text)
 
 
 def detect(data, filename=None) -> Optional[str]:

@@ -40,6 +40,23 @@ def _load():
 
 lib, _python_lib = _load()
 
+
+class ConvertOptions(ctypes.Structure):
+    """sub_convert_options of sub_convert.h; zeroed, every field asks for its default."""
+
+    _fields_ = [
+        ("shift_ms", ctypes.c_int),
+        ("play_res_x", ctypes.c_int),
+        ("play_res_y", ctypes.c_int),
+        ("font_name", ctypes.c_char_p),
+        ("font_size", ctypes.c_float),
+        ("scroll_ms", ctypes.c_int),
+        ("hold_ms", ctypes.c_int),
+        ("opacity", ctypes.c_float),
+        ("lane_fill", ctypes.c_float),
+    ]
+
+
 _doc = ctypes.c_void_p
 _signatures = {
     "sub_doc_parse": (_doc, [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_char_p, ctypes.c_uint]),
@@ -53,6 +70,13 @@ _signatures = {
     "sub_doc_result_json_size": (ctypes.c_size_t, [_doc]),
     "sub_doc_detect_format": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]),
     "sub_doc_format_name": (ctypes.c_char_p, [ctypes.c_int]),
+    "sub_convert_target": (ctypes.c_int, [ctypes.c_char_p]),
+    "sub_doc_convert": (
+        ctypes.c_void_p,
+        [_doc, ctypes.c_int, ctypes.POINTER(ConvertOptions), ctypes.POINTER(ctypes.c_size_t),
+         ctypes.POINTER(ctypes.c_int)],
+    ),
+    "sub_convert_free": (None, [ctypes.c_void_p]),
 }
 for _name, (_result, _arguments) in _signatures.items():
     _function = getattr(lib, _name)

@@ -212,6 +212,47 @@ class StyledTest(unittest.TestCase):
         self.assertEqual(doc.cues, libsub.parse(SRT).cues)
 
 
+class ConvertTest(unittest.TestCase):
+    def test_each_target_writes_the_cues(self):
+        styled_srt = b"1\n00:00:01,000 --> 00:00:02,500\n{\\an8}<i>Hello</i> <font color=\"#ff0000\">red</font>\n"
+        cases = [
+            ("srt", "1\n00:00:01,000 --> 00:00:02,500\n{\\an8}<i>Hello</i> <font color=\"#ff0000\">red</font>\n\n"),
+            ("vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.500 line:0\n<i>Hello</i> <c.red>red</c>\n\n"),
+            ("lrc", "[00:01.00]Hello red\n[00:02.50]\n"),
+            ("text", "Hello red\n\n"),
+        ]
+        for target, expected in cases:
+            with self.subTest(target=target):
+                self.assertEqual(libsub.convert(styled_srt, target), libsub.Conversion(expected, 0))
+        ass = libsub.convert(styled_srt, "ASS", play_res=(640, 480), font_name="DejaVu Sans").text
+        self.assertIn("PlayResX: 640\nPlayResY: 480\n", ass)
+        self.assertIn("Style: Default,DejaVu Sans,", ass)
+        self.assertIn("{\\an8}{\\i1}Hello{\\i0} {\\c&H0000FF&}red", ass)
+        self.assertTrue(libsub.convert(styled_srt, "json").text.startswith('{"format":"srt","cues":[{"start":1000,'))
+
+    def test_times_shift_and_paths_are_read(self):
+        self.assertTrue(libsub.convert(SRT, "srt", shift_ms=-1500).text.startswith("1\n00:00:00,000 --> 00:00:02,000\n"))
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "a.srt"
+            path.write_bytes(SRT)
+            self.assertEqual(libsub.convert(path, "text").text, "Hello\nworld\n\nBye\n\n")
+
+    def test_danmaku_beyond_the_lanes_are_counted(self):
+        comments = b"".join(b'<d p="1.0,1,25,16777215">comment %d</d>' % i for i in range(40))
+        result = libsub.convert(b"<i>" + comments + b"</i>", "ass", lane_fill=0.25)
+        self.assertGreater(result.dropped, 0)
+        self.assertEqual(result.text.count("\nDialogue:") + result.dropped, 40)
+
+    def test_bad_targets_and_inputs_raise(self):
+        with self.assertRaises(ValueError):
+            libsub.convert(SRT, "ssa")
+        with self.assertRaises(ValueError):
+            libsub.convert(SRT, "srt\0")
+        with self.assertRaises(libsub.ParseError) as caught:
+            libsub.convert(b"", "srt")
+        self.assertEqual(caught.exception.code, libsub.ERR_EMPTY)
+
+
 class DetectTest(unittest.TestCase):
     def test_content_then_name(self):
         cases = [
