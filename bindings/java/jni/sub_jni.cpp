@@ -1,4 +1,4 @@
-// JNI glue between org.libsub and libsubdoc.
+// JNI glue between org.libsub and libsubdoc (documents and converters).
 //
 // One native call parses and hands Java the whole document at once: a table
 // of cue fields, the font sizes, the length of every line and all line bytes
@@ -364,6 +364,38 @@ JNIEXPORT jint JNICALL Java_org_libsub_Native_detect(JNIEnv *env, jclass, jbyteA
   utf_chars name(env, file_name);
   if ((data && !bytes.data()) || name.failed()) return -1;
   return sub_doc_detect_format(bytes.data(), bytes.size(), name.get());
+}
+
+JNIEXPORT jbyteArray JNICALL Java_org_libsub_Native_convert(JNIEnv *env, jclass, jbyteArray data, jint format,
+                                                            jstring encoding, jstring target, jint shift_ms,
+                                                            jintArray status) {
+  byte_elements bytes(env, data);
+  utf_chars name(env, encoding), target_name(env, target);
+  if ((data && !bytes.data()) || name.failed() || target_name.failed()) return nullptr;
+  jint result[2] = {-1, 0};
+  int target_id = sub_convert_target(target_name.get());
+  jbyteArray out = nullptr;
+  if (target_id < 0) {
+    out = new_bytes(env, "");
+  } else {
+    doc_ptr doc(sub_doc_parse(bytes.data(), bytes.size(), format, name.get(), 0));
+    result[0] = sub_doc_status(doc.get());
+    if (result[0] != SUB_OK) {
+      out = new_bytes(env, sub_doc_last_error(doc.get()));
+    } else {
+      sub_convert_options options{};
+      options.shift_ms = shift_ms;
+      size_t len = 0;
+      int dropped = 0;
+      char *text = sub_doc_convert(doc.get(), target_id, &options, &len, &dropped);
+      result[0] = text ? SUB_OK : SUB_ERR_NOMEM;
+      result[1] = dropped;
+      out = text ? new_bytes(env, text, len) : new_bytes(env, "out of memory");
+      sub_convert_free(text);
+    }
+  }
+  if (out) env->SetIntArrayRegion(status, 0, 2, result);
+  return out;
 }
 
 JNIEXPORT jbyteArray JNICALL Java_org_libsub_Native_formatName(JNIEnv *env, jclass, jint format) {

@@ -25,6 +25,13 @@ final class Native {
   /** A format id from 0 up, or -1 when neither content nor name tells. */
   static native int detect(byte[] data, String fileName);
 
+  /**
+   * Parses and writes the document in the target named: UTF-8 bytes of the text, with status[0] = 0
+   * and status[1] the danmaku comments dropped; on failure the message's bytes, with status[0] the
+   * parse's error code, or -1 for an unknown target.
+   */
+  static native byte[] convert(byte[] data, int format, String encoding, String target, int shiftMs, int[] status);
+
   /** The format's name as ASCII bytes ("unknown" past the last id). */
   static native byte[] formatName(int format);
 }

@@ -55,6 +55,32 @@ public final class Subtitles {
     return new Document(raw);
   }
 
+  /** Converts with the format and encoding recognised from the data and times unchanged. */
+  public static Conversion convert(byte[] data, String to) throws SubtitleException {
+    return convert(data, null, null, to, 0);
+  }
+
+  /**
+   * Parses {@code data} as {@link #parse(byte[], String, String)} does and writes its cues in another
+   * format, with the styling of their markup translated to the target's (what it cannot show is dropped).
+   *
+   * @param to "srt", "vtt", "ass", "lrc", "json" or "text", in any case
+   * @param shiftMs milliseconds added to every time (negative: earlier; times stop at 0)
+   * @throws IllegalArgumentException for an unknown target
+   * @throws SubtitleException when the data does not parse, as parse() would throw
+   */
+  public static Conversion convert(byte[] data, String format, String encoding, String to, int shiftMs)
+      throws SubtitleException {
+    Objects.requireNonNull(data, "data");
+    Objects.requireNonNull(to, "to");
+    int[] status = new int[2];
+    byte[] text = Native.convert(data, formatId(format), encoding, to, shiftMs, status);
+    String decoded = Document.decode(text, 0, text.length);
+    if (status[0] < 0) throw new IllegalArgumentException("unknown target '" + to + "'");
+    if (status[0] > 0) throw new SubtitleException(status[0], decoded.isEmpty() ? "parse failed" : decoded);
+    return new Conversion(decoded, status[1]);
+  }
+
   /**
    * Recognises the format from the content, or when the content says nothing, from the file name's
    * extension.

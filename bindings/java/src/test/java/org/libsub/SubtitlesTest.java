@@ -230,4 +230,37 @@ class SubtitlesTest {
       pool.shutdown();
     }
   }
+
+  @Test
+  void convertsToEachTargetWithTheStylingOfTheMarkup() throws SubtitleException {
+    byte[] styled = utf8("1\n00:00:01,000 --> 00:00:02,500\n{\\an8}<i>Hello</i> <font color=\"#ff0000\">red</font>\n");
+    assertEquals("WEBVTT\n\n00:00:01.000 --> 00:00:02.500 line:0\n<i>Hello</i> <c.red>red</c>\n\n",
+        Subtitles.convert(styled, "vtt").text());
+    assertEquals("Hello red\n\n", Subtitles.convert(styled, "TEXT").text());
+    assertEquals("[00:01.00]Hello red\n[00:02.50]\n", Subtitles.convert(styled, "lrc").text());
+    assertTrue(Subtitles.convert(styled, "ass").text().contains("{\\an8}{\\i1}Hello{\\i0} {\\c&H0000FF&}red"));
+    assertEquals("1\n00:00:00,000 --> 00:00:02,000\nHello\nworld\n\n2\n00:00:02,500 --> 00:00:03,500\nBye\n\n",
+        Subtitles.convert(utf8(SRT), null, null, "srt", -1500).text());
+  }
+
+  @Test
+  void conversionCountsTheDanmakuItDrops() throws SubtitleException {
+    StringBuilder xml = new StringBuilder("<i>");
+    xml.append("<d p=\"1.0,7,25,16777215\">[0,0,\"1-1\",4.5,\"positioned\"]</d>");
+    xml.append("<d p=\"1.0,1,25,16777215\">scrolling</d></i>");
+    Conversion ass = Subtitles.convert(utf8(xml.toString()), "ass");
+    assertEquals(1, ass.dropped());
+    assertTrue(ass.text().contains("}scrolling\n"));
+    assertEquals(0, Subtitles.convert(utf8(xml.toString()), "srt").dropped());
+  }
+
+  @Test
+  void conversionRefusesUnknownTargetsAndUnparsedData() {
+    assertThrows(IllegalArgumentException.class, () -> Subtitles.convert(utf8(SRT), "ssa"));
+    SubtitleException empty = assertThrows(SubtitleException.class, () -> Subtitles.convert(new byte[0], "srt"));
+    assertEquals(SubtitleException.EMPTY, empty.code());
+    SubtitleException unknown =
+        assertThrows(SubtitleException.class, () -> Subtitles.convert(utf8(SRT), "nope", null, "srt", 0));
+    assertEquals(SubtitleException.FORMAT, unknown.code());
+  }
 }
