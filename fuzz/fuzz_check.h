@@ -78,11 +78,12 @@ inline void check_error_text() {
   expect(memchr(err, '\0', 512) != nullptr, "sub_last_error not terminated within 512 bytes");
 }
 
-inline void check_warnings() {
+inline void check_warnings(bool memory_short) {
   int n = sub_warning_count();
   expect(n >= 0 && n <= 64, "warning count outside 0..64");
   for (int i = 0; i < n; i++) {
     const char *w = sub_warning(i);
+    if (!w && memory_short) continue;
     expect(w != nullptr, "warning is null without an allocation failure", i);
     expect(memchr(w, '\0', 256) != nullptr, "warning longer than 255 bytes", i);
   }
@@ -160,20 +161,24 @@ inline void check_document(int cues) {
   yyjson_doc_free(doc);
 }
 
-// The state after sub_parse(format) returned rc, with no allocation failure.
-inline void check_parse(int format, int rc) {
+// The state after sub_parse(format) returned rc. With memory_short some
+// allocations may have failed: the parse may then end with SUB_ERR_NOMEM, a
+// warning may be null, and a successful parse may lack its document.
+inline void check_parse(int format, int rc, bool memory_short = false) {
   check_error_text();
-  check_warnings();
+  check_warnings(memory_short);
   int cues = sub_cue_count();
   check_out_of_range_cue(-1);
   check_out_of_range_cue(cues);
-  expect(rc == SUB_OK || rc == SUB_ERR_ENCODING || rc == SUB_ERR_NO_CUES || rc == SUB_ERR_EMPTY,
+  expect(rc == SUB_OK || rc == SUB_ERR_ENCODING || rc == SUB_ERR_NO_CUES || rc == SUB_ERR_EMPTY ||
+             (memory_short && rc == SUB_ERR_NOMEM),
          "unexpected return code");
   if (rc != SUB_OK) {
     expect(cues == 0, "cues left after a failed parse");
     expect(sub_detected_format() == -1, "detected format set after a failed parse");
     expect(strcmp(sub_result_json(), "{}") == 0, "document left after a failed parse");
     if (rc == SUB_ERR_NO_CUES) expect(sub_last_error()[0] != '\0', "no message for a parse without cues");
+    if (rc == SUB_ERR_NOMEM) expect(sub_last_error()[0] == '\0', "a message after running out of memory");
     return;
   }
   int detected = sub_detected_format();
@@ -184,6 +189,7 @@ inline void check_parse(int format, int rc) {
     expect(detected == format || retried, "detected format is neither the requested one nor its retry");
   }
   expect(cues > 0, "successful parse without cues");
+  if (memory_short && strcmp(sub_result_json(), "{}") == 0) return;
   check_document(cues);
 }
 

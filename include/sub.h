@@ -14,8 +14,16 @@
  *
  * Lifetime: every pointer the library returns is borrowed. The host never
  * frees or modifies it. Cue lines, warnings and the result JSON stay valid
- * until the next sub_parse() or sub_clear(); the texts of sub_format_name()
- * and the "{}" of sub_result_json() are static.
+ * until the next sub_parse() or sub_clear() and are invalid after it, also
+ * when that parse fails: a host that keeps them copies them first. The
+ * texts of sub_format_name() and the "{}" of sub_result_json() are static;
+ * the pointer of sub_last_error() stays valid but its text changes.
+ *
+ * The library's own output may be passed back in: the JSON text, a cue line,
+ * a warning or the error text, as the data or as the encoding name of
+ * sub_parse(), is read exactly as a copy of it would be (sub_parse copies it
+ * before it releases the previous results). The pointer passed is invalid
+ * once sub_parse() returns, like every other.
  *
  * Example:
  *
@@ -106,7 +114,8 @@ extern "C" {
 #define SUB_ERR_ENCODING 2
 /** The buffer is NULL or its length is 0 ("empty buffer"). */
 #define SUB_ERR_EMPTY    3
-/** Memory ran out while decoding or reading the text. No error text. */
+/** Memory ran out while decoding the text, parsing it or storing its cues.
+    No error text; nothing of the file is kept (no partial result). */
 #define SUB_ERR_NOMEM    4
 /** The parser found no cue, or no parser of the fallback order did. */
 #define SUB_ERR_NO_CUES  5
@@ -137,9 +146,15 @@ extern "C" {
                  "windows-1251", "gbk", "shift_jis", or any name iconv knows),
                  or NULL / "" for automatic. Not retained.
  @return SUB_OK, or one of the SUB_ERR_* codes; sub_last_error() then says
-         why (SUB_ERR_FORMAT and SUB_ERR_NOMEM carry no text).
+         why (SUB_ERR_FORMAT and SUB_ERR_NOMEM carry no text). After any
+         failure, whichever parser failed and however far it got, the state
+         holds no cues, sub_detected_format() is -1 and sub_result_json() is
+         "{}"; warnings raised on the way remain. SUB_OK always comes with at
+         least one cue and every cue and line of the file as parsed.
  @note Not thread-safe: see the threading note at the top of this header.
-       Invalidates every pointer returned by the accessors before the call.
+       Invalidates every pointer returned by the accessors before the call;
+       data and encoding may point into the library's own results (see the
+       lifetime note at the top of this header).
  */
 SUB_API int sub_parse(const char *data, size_t len, int format, const char *encoding) SUB_NOEXCEPT;
 

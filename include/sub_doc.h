@@ -102,8 +102,12 @@ typedef struct sub_doc sub_doc;
  @param flags    0, or SUB_DOC_GUESS_ENCODING. Other bits are ignored.
  @return A new document, which the caller frees with sub_doc_free(). A failed
          parse gives a document too, with its status, error text, warnings
-         and attempts. NULL only when the document itself could not be
-         allocated (it then reads as a document with SUB_ERR_NOMEM).
+         and attempts, and, whichever parser failed and however far it got,
+         no cues, detected format -1 and JSON "{}"; after SUB_ERR_NOMEM it
+         holds nothing of the file and no error text. NULL only when the
+         document itself could not be allocated (it then reads as a
+         document with SUB_ERR_NOMEM). data and encoding may point into
+         another document or into libsub's results.
  @note Thread-safe: any number of threads may parse at once.
  */
 SUB_API sub_doc *sub_doc_parse(const char *data, size_t len, int format, const char *encoding,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "sub.h"
 #include "sub_api/detect.h"
@@ -46,13 +47,29 @@ int succeed(int id) {
   return SUB_OK;
 }
 
+// Every failure leaves the same state, whichever parser failed and how far
+// it got: no cues, no format, no document; running out of memory carries no
+// message, not even one a parser set before.
+int fail(int rc) {
+  sub_state &st = sub_cur();
+  sub_cues_discard();
+  st.detected_format = -1;
+  if (rc == SUB_ERR_NOMEM) st.error[0] = '\0';
+  return rc;
+}
+
+int finish(int rc, int id) { return rc == SUB_OK ? succeed(id) : fail(rc); }
+
 // Runs the parser of a registered id and records the run. A parser that is
-// the text's last reader may read it in place, when it has a way to.
+// the text's last reader may read it in place, when it has a way to. Its
+// code is made SUB_ERR_NOMEM when anything it stored or needed could not be
+// allocated: a parse never succeeds with part of the file.
 int run(int id, bool last_reader) {
   const sub_format_desc *format = sub_format_find(id);
   sub_state &st = sub_cur();
   int rc = last_reader && format->parse_in_place ? format->parse_in_place(st.text, st.text_len)
                                                  : format->parse(st.text, st.text_len);
+  if (st.out_of_memory) rc = SUB_ERR_NOMEM;
   sub_attempt_record(id, rc);
   return rc;
 }
@@ -60,34 +77,30 @@ int run(int id, bool last_reader) {
 // A format the host named or detection chose: its parser, then its retry.
 // On a failed first try the retry starts from an empty cue store but keeps
 // the first parser's error text. A format the host named that has no retry
-// is the last reader of the text.
+// is the last reader of the text. Memory running out ends the parse at once.
 int parse_as(int id, bool tried[SUB_FORMAT_COUNT]) {
   if (tried) tried[id] = true;
   int rc = run(id, !tried && retry_format(id) < 0);
-  if (rc == SUB_OK) return succeed(id);
   int retry = retry_format(id);
-  if (retry < 0) return rc;
+  if (rc == SUB_OK || rc == SUB_ERR_NOMEM || retry < 0) return finish(rc, id);
   sub_cues_discard();
   if (tried) tried[retry] = true;
-  rc = run(retry, false);
-  if (rc == SUB_OK) return succeed(retry);
-  // Out of memory carries no message, not even the first parser's.
-  if (rc == SUB_ERR_NOMEM) sub_cur().error[0] = '\0';
-  return rc;
+  return finish(run(retry, false), retry);
 }
 
 // One more format in automatic mode, from a clean cue store and error text;
 // only a try that yields cues counts.
-bool try_fallback(int id) {
+int try_fallback(int id) {
   sub_cues_discard();
   sub_cur().error[0] = '\0';
-  return run(id, false) == SUB_OK && sub_cur().cue_count > 0;
+  int rc = run(id, false);
+  return rc == SUB_OK && sub_cur().cue_count == 0 ? SUB_ERR_NO_CUES : rc;
 }
 
 // Automatic mode: the first matching content rule, then the other formats
 // whose rules match, then the rest of the fallback order, each at most once.
-// Memory running out in the recognised format ends the parse as it would
-// for a format the host named.
+// Memory running out in any of them ends the parse as it would for a format
+// the host named.
 int parse_auto(const char *data, size_t len) {
   int candidates[SUB_FORMAT_COUNT];
   int count = sub_detect_candidates(data, len, candidates);
@@ -96,25 +109,48 @@ int parse_auto(const char *data, size_t len) {
     int rc = parse_as(candidates[0], tried);
     if (rc == SUB_OK || rc == SUB_ERR_NOMEM) return rc;
   }
-  for (int i = 1; i < count; i++) {
-    if (tried[candidates[i]]) continue;
-    tried[candidates[i]] = true;
-    if (try_fallback(candidates[i])) return succeed(candidates[i]);
+  int order[2 * SUB_FORMAT_COUNT];
+  int n = 0;
+  for (int i = 1; i < count; i++) order[n++] = candidates[i];
+  for (int id : kFallbackOrder) order[n++] = id;
+  for (int i = 0; i < n; i++) {
+    if (tried[order[i]]) continue;
+    tried[order[i]] = true;
+    int rc = try_fallback(order[i]);
+    if (rc != SUB_ERR_NO_CUES) return finish(rc, order[i]);
   }
-  for (int id : kFallbackOrder) {
-    if (tried[id]) continue;
-    tried[id] = true;
-    if (try_fallback(id)) return succeed(id);
-  }
-  sub_cues_discard();
+  fail(SUB_ERR_NO_CUES);
   sub_set_error("all parsers failed");
   return SUB_ERR_NO_CUES;
 }
 
+// Arguments that point into what the previous parse left (its document, a
+// cue line, a warning, the error text) are copied before the reset frees or
+// clears that memory, so that they parse as a copy of them would.
+class argument_copy {
+ public:
+  ~argument_copy() { free(copy_); }
+  // False when the copy could not be allocated.
+  bool take(const char *&p, size_t n) {
+    if (!p || !sub_state_holds(p, n)) return true;
+    copy_ = static_cast<char *>(malloc(n ? n : 1));
+    if (!copy_) return false;
+    memcpy(copy_, p, n);
+    p = copy_;
+    return true;
+  }
+
+ private:
+  char *copy_ = nullptr;
+};
+
 }  // namespace
 
 int sub_parse_current(const char *data, size_t len, int format, const char *encoding, sub_encoding_guess_fn guess) {
+  argument_copy input, name;
+  bool copied = input.take(data, len) && name.take(encoding, encoding ? strlen(encoding) + 1 : 0);
   sub_state_begin_parse();
+  if (!copied) return SUB_ERR_NOMEM;
   if (!data || len == 0) {
     sub_set_error("empty buffer");
     return SUB_ERR_EMPTY;

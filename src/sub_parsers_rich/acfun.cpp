@@ -32,17 +32,16 @@ constexpr char kNoCues[] = "no Acfun danmaku";
 
 // yyjson's own allocation, through the C allocator like its default one, with
 // huge pages asked for on its large blocks: the document of a big file (a
-// copy of the text and a value array) is otherwise mostly page faults.
-void *json_malloc(void *, size_t size) {
-  void *p = malloc(size);
+// copy of the text and a value array) is otherwise mostly page faults. A
+// failure is noted in the state: yyjson reports it only as a failed read,
+// which is not invalid JSON.
+void *noted(void *p, size_t size) {
+  if (!p) sub_cur().out_of_memory = true;
   sub_advise_large_block(p, size);
   return p;
 }
-void *json_realloc(void *, void *ptr, size_t, size_t size) {
-  void *p = realloc(ptr, size);
-  sub_advise_large_block(p, size);
-  return p;
-}
+void *json_malloc(void *, size_t size) { return noted(malloc(size), size); }
+void *json_realloc(void *, void *ptr, size_t, size_t size) { return noted(realloc(ptr, size), size); }
 void json_free(void *, void *ptr) { free(ptr); }
 const yyjson_alc kJsonAllocator = {json_malloc, json_realloc, json_free, nullptr};
 

@@ -277,10 +277,8 @@ int sub_parse_lrc(const char *text, size_t text_len) {
   sub_line_reader reader(text, text_len);
   std::string_view line;
   while (reader.next_cstr(line)) read_line(sub_view_trim(line), &entries, &offset);
-  if (entries.count == 0) {
-    if (entries.grow_failed) return SUB_ERR_NOMEM;
-    return sub_parser_failed(kNoCues);
-  }
+  if (entries.grow_failed) return SUB_ERR_NOMEM;
+  if (entries.count == 0) return sub_parser_failed(kNoCues);
   // Collection indices are 32-bit; lines beyond four billion entries are not
   // kept (a text of at least twenty gigabytes).
   size_t n = std::min<size_t>(entries.count, UINT32_MAX);

@@ -313,7 +313,7 @@ class sami_cues {
     free(current_.text);
   }
 
-  // False when the caption could not be held: collecting stops there.
+  // False when the caption could not be held.
   bool add_entry(int64_t start, const char *from, size_t n) {
     if (!current_.assign(from, n)) return false;
     clean_up(&current_);
@@ -354,7 +354,7 @@ int sub_parse_sami(const char *text, size_t text_len) {
     const char *from = gt ? gt + 1 : end;
     const char *next = next_sync_tag(from, end, &form_len);
     const char *to = next ? next : end;
-    if (start >= 0 && !out.add_entry(start, from, static_cast<size_t>(to - from))) break;
+    if (start >= 0 && !out.add_entry(start, from, static_cast<size_t>(to - from))) return SUB_ERR_NOMEM;
     tag = next;
   }
   out.finish();

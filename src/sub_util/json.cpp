@@ -32,17 +32,8 @@ class output_text {
  public:
   ~output_text() { free(data_); }
 
-  bool reserve(size_t want) {
-    if (want <= cap_) return true;
-    auto *p = static_cast<char *>(realloc(data_, want));
-    if (!p) return false;
-    data_ = p;
-    cap_ = want;
-    sub_advise_large_block(p, want);
-    return true;
-  }
   // Room for n more bytes and a NUL; false when memory ran out.
-  bool room(size_t n) { return len_ + n < cap_ || reserve((len_ + n + 1) * 2); }
+  bool room(size_t n) { return len_ + n < cap_ || grow(len_ + n + 1); }
   void put(const char *s, size_t n) {
     memcpy(data_ + len_, s, n);
     len_ += n;
@@ -67,13 +58,39 @@ class output_text {
   void put_int(Int v) {
     len_ = static_cast<size_t>(std::to_chars(data_ + len_, data_ + cap_, v).ptr - data_);
   }
-  size_t size() const { return len_; }
-  char *release() {
+  // The text, NUL-terminated, in a block cut to its size; the writer
+  // keeps nothing.
+  char *release(size_t *len) {
     data_[len_] = '\0';
-    char *p = data_;
+    char *p = static_cast<char *>(realloc(data_, len_ + 1));
+    if (!p) p = data_;
     data_ = nullptr;
+    *len = len_;
     return p;
   }
+
+ private:
+  // Grows by half again, or by less when that much is not to be had: the
+  // block never needs to be much larger than the text, so a document that
+  // fits in memory is written.
+  bool grow(size_t need) {
+    size_t want = cap_ + cap_ / 2;
+    if (want < need) want = need;
+    if (want < kFirstBlock) want = kFirstBlock;
+    char *p;
+    // Less and less beyond the need, down to none, until a block is had.
+    for (size_t extra = want - need;; extra /= 2) {
+      p = static_cast<char *>(realloc(data_, want = need + extra));
+      if (p || extra == 0) break;
+    }
+    if (!p) return false;
+    data_ = p;
+    cap_ = want;
+    sub_advise_large_block(p, want);
+    return true;
+  }
+
+  static constexpr size_t kFirstBlock = 4096;
 
  private:
   char *data_ = nullptr;
@@ -100,33 +117,28 @@ void put_escape(output_text &out, unsigned char c) {
   }
 }
 
-// A string in one pass: plain runs copied, escapes written, multi-byte
-// sequences checked, and each ill-formed sequence written as U+FFFD (the
-// store keeps the original bytes; JSON text must be valid UTF-8). The string
-// lives in the store's arena, whose slack lets it be read 16 bytes at a time
-// past its end.
-bool append_string(output_text &out, const char *str, size_t n) {
-  const auto *s = reinterpret_cast<const unsigned char *>(str);
-  // Room for the worst case (every byte a six-byte escape) and for the
-  // 16-byte stores below, which may write past what they keep.
-  if (!out.room(6 * n + 2 + 16)) return false;
-  out.put('"');
-  size_t i = 0;
-  while (i < n) {
+// Bytes from i up to stop of the n-byte string s in one pass: plain runs
+// copied, escapes written, multi-byte sequences checked, and each ill-formed
+// sequence written as U+FFFD (the store keeps the original bytes; JSON text
+// must be valid UTF-8). A sequence may run up to three bytes past stop.
+// Returns where it stopped.
+size_t append_piece(output_text &out, const unsigned char *s, size_t i, size_t stop, size_t n) {
+  const char *str = reinterpret_cast<const char *>(s);
+  while (i < stop) {
 #if defined(__SSE2__)
     // Printable ASCII other than '"' and '\\' is copied 16 bytes at a time;
     // bytes from 0x80 up compare below the space as signed values. A bit
-    // past the end stops the run there.
+    // past the piece stops the run there.
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
     out.put_16(v);
     __m128i special =
         _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-    unsigned stop = n - i < 16 ? 1u << (n - i) : 1u << 16;
-    size_t plain = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(special)) | stop));
+    unsigned end_bit = stop - i < 16 ? 1u << (stop - i) : 1u << 16;
+    size_t plain = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(special)) | end_bit));
     out.advance(plain);
     i += plain;
-    if (i == n) break;
+    if (i == stop) break;
     if (plain == 16) continue;
 #endif
     unsigned char c = s[i];
@@ -140,7 +152,7 @@ bool append_string(output_text &out, const char *str, size_t n) {
       // A run of multi-byte sequences (text in other scripts) is checked
       // sequence by sequence and copied at once.
       size_t run = i;
-      while (i < n && s[i] >= 0x80) {
+      while (i < stop && s[i] >= 0x80) {
         size_t bad = 0;
         size_t len = sub_utf8_sequence(s + i, n - i, &bad);
         if (len) {
@@ -155,8 +167,24 @@ bool append_string(output_text &out, const char *str, size_t n) {
       out.put(str + run, i - run);
     }
   }
-  out.put('"');
-  return true;
+  return i;
+}
+
+// A string, escaped piece by piece: room is made for the worst case of one
+// piece (every byte a six-byte escape, a sequence running past its end, the
+// 16-byte stores, which may write past what they keep), never for the worst
+// case of a whole long line. The string lives in the store's arena, whose
+// slack lets it be read 16 bytes at a time past its end.
+bool append_string(output_text &out, const char *str, size_t n) {
+  constexpr size_t kPiece = 4096;
+  const auto *s = reinterpret_cast<const unsigned char *>(str);
+  if (!out.append("\"", 1)) return false;
+  for (size_t i = 0; i < n;) {
+    size_t stop = n - i < kPiece ? n : i + kPiece;
+    if (!out.room(6 * (stop - i) + 3 + 16)) return false;
+    i = append_piece(out, s, i, stop, n);
+  }
+  return out.append("\"", 1);
 }
 
 // Font sizes in yyjson's shortest form that reads back as the same double
@@ -212,7 +240,7 @@ bool append_cue(output_text &out, real_writer &reals, const sub_cue &cue) {
   put_literal(out, ",\"lines\":[");
   for (int i = 0; i < cue.lines.count; i++) {
     const char *line = cue.lines.items[i];
-    if (i) out.put(',');
+    if (i && !out.append(",", 1)) return false;
     if (!append_string(out, line, sub_strlist_len(line))) return false;
   }
   if (!out.room(kFixed)) return false;
@@ -228,15 +256,6 @@ bool append_cue(output_text &out, real_writer &reals, const sub_cue &cue) {
   return out.append("}", 1);
 }
 
-// More than the document needs when few lines need escapes (the arena holds
-// every line and more), so that the text is allocated once: growing a buffer
-// of many megabytes means copying it. Pages never written cost nothing.
-size_t estimated_size(const sub_state &st) {
-  constexpr size_t kCue = sizeof(R"({"start":-2147483648,"end":-2147483648,"lines":[]},)");
-  constexpr size_t kDanmaku = sizeof(R"(,"danmu":true,"mode":-2147483648,"color":4294967295,"fontsize":)") + 24;
-  return 64 + st.arena.total + static_cast<size_t>(st.cue_count) * (kCue + kDanmaku);
-}
-
 }  // namespace
 
 int sub_build_json(sub_state &st, const char *format_name) {
@@ -246,12 +265,11 @@ int sub_build_json(sub_state &st, const char *format_name) {
 
   output_text out;
   real_writer reals;
-  bool ok = out.reserve(estimated_size(st)) && out.append("{\"format\":") && out.append("\"", 1) &&
-            out.append(format_name, strlen(format_name)) && out.append("\",\"cues\":[");
+  bool ok = out.append("{\"format\":") && out.append("\"", 1) && out.append(format_name, strlen(format_name)) &&
+            out.append("\",\"cues\":[");
   for (int i = 0; ok && i < st.cue_count; i++)
     ok = (i == 0 || out.append(",", 1)) && append_cue(out, reals, st.cues[i]);
   if (!ok || !out.append("]}")) return -1;
-  st.result_json_len = out.size();
-  st.result_json = out.release();
+  st.result_json = out.release(&st.result_json_len);
   return 0;
 }

@@ -110,6 +110,21 @@ void format_into(char *buf, size_t size, const char *fmt, va_list ap) {
 
 bool valid_cue(const sub_state &st, int index) { return index >= 0 && index < st.cue_count; }
 
+bool overlaps(const void *p, size_t n, const void *block, size_t size) {
+  auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(block);
+  return block && a < b + size && b < a + n;
+}
+
+int store_failed() {
+  sub_cur().out_of_memory = true;
+  return -1;
+}
+
+int cue_array_full() {
+  sub_set_error("oom");
+  return store_failed();
+}
+
 }  // namespace
 
 void sub_set_error(const char *fmt, ...) {
@@ -149,13 +164,13 @@ int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
     // Most cues have one line: the first array has one slot, then doubles.
     int32_t cap = list->cap ? list->cap * 2 : 1;
     auto *items = static_cast<char **>(arena_alloc(arena, sizeof(char *) * static_cast<size_t>(cap), alignof(char *)));
-    if (!items) return -1;
+    if (!items) return store_failed();
     if (list->count) memcpy(items, list->items, sizeof(char *) * static_cast<size_t>(list->count));
     list->items = items;
     list->cap = cap;
   }
   auto *stored = static_cast<char *>(arena_alloc(arena, sizeof n + n + 1, 1));
-  if (!stored) return -1;
+  if (!stored) return store_failed();
   memcpy(stored, &n, sizeof n);
   char *copy = stored + sizeof n;
   if (n) memcpy(copy, text, n);
@@ -176,16 +191,10 @@ void sub_strlist_free(sub_strlist *list) {
 int sub_cue_add(int32_t start_ms, int32_t end_ms) {
   sub_state &st = sub_cur();
   if (st.cue_count >= st.cue_cap) {
-    if (st.cue_cap > INT32_MAX / 2) {
-      sub_set_error("oom");
-      return -1;
-    }
+    if (st.cue_cap > INT32_MAX / 2) return cue_array_full();
     int32_t cap = st.cue_cap ? st.cue_cap * 2 : 16;
     auto *cues = static_cast<sub_cue *>(realloc(st.cues, sizeof(sub_cue) * static_cast<size_t>(cap)));
-    if (!cues) {
-      sub_set_error("oom");
-      return -1;
-    }
+    if (!cues) return cue_array_full();
     st.cues = cues;
     st.cue_cap = cap;
     sub_advise_large_block(cues, sizeof(sub_cue) * static_cast<size_t>(cap));
@@ -225,7 +234,20 @@ void sub_cues_discard() {
     st.cues = nullptr;
     st.cue_cap = 0;
   }
+  st.out_of_memory = false;
   arena_rewind(&st.arena);
+}
+
+bool sub_state_holds(const void *p, size_t n) {
+  const sub_state &st = sub_cur();
+  if (overlaps(p, n, st.error, sizeof st.error) || overlaps(p, n, st.result_json, st.result_json_len + 1) ||
+      overlaps(p, n, st.text, st.text_len + 1))
+    return true;
+  for (int i = 0; i < st.warning_count; i++)
+    if (st.warnings[i] && overlaps(p, n, st.warnings[i], strlen(st.warnings[i]) + 1)) return true;
+  for (const sub_arena_chunk *c = st.arena.head; c; c = c->next)
+    if (overlaps(p, n, c + 1, c->size)) return true;
+  return false;
 }
 
 void sub_attempt_record(int format, int status) {

@@ -108,6 +108,10 @@ struct sub_state {
   bool json_pending;  // a parse succeeded; its document is written when first asked for
   char *text;         // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
+  // Set when a cue, a line or a parser's own data could not be allocated:
+  // the parse then ends with SUB_ERR_NOMEM instead of succeeding with part of
+  // the file.
+  bool out_of_memory;
   sub_arena arena;  // cue lines
   sub_attempt attempts[SUB_MAX_ATTEMPTS];
   int32_t attempt_count;
@@ -170,7 +174,7 @@ int sub_parser_done(bool found, const char *no_cues_message);
 int sub_parser_failed(const char *message);
 
 // Appends a cue; returns its index, or -1 (and the error "oom") when the cue
-// array cannot grow.
+// array cannot grow. Failures to store a cue or a line set out_of_memory.
 int sub_cue_add(int32_t start_ms, int32_t end_ms);
 // Appends a copy of text (null stored as "") to cue index's lines. 0, or -1
 // for a bad index or when memory ran out (no message).
@@ -193,6 +197,11 @@ void sub_state_begin_parse();
 // Frees the arena chunks a state keeps unused, for a state that will not
 // parse again (a document's).
 void sub_state_drop_spares(sub_state &state);
+// True when the n bytes at p overlap memory the current state owns or
+// holds: the document, a cue line, a warning, the error text, the decoded
+// text.
+bool sub_state_holds(const void *p, size_t n);
+
 // Releases everything a state owns and returns it to the empty state.
 void sub_state_release(sub_state &state);
 // The same for the current state.

@@ -81,9 +81,14 @@ void forget(void *p) {
 bool armed;
 alloc_shim::failure mode;
 size_t fail_at, call_count, fail_count;
+size_t size_cap;
 
 // Counts one call while armed; true when it is to fail.
-bool should_fail() {
+bool should_fail(size_t n) {
+  if (size_cap && n > size_cap) {
+    errno = ENOMEM;
+    return true;
+  }
   if (!armed) return false;
   call_count++;
   bool fail = (mode == alloc_shim::failure::nth && call_count == fail_at) ||
@@ -114,6 +119,7 @@ void arm(failure m, size_t n) {
 }
 
 void disarm() { armed = false; }
+void refuse_above(size_t max_bytes) { size_cap = max_bytes; }
 size_t calls() { return call_count; }
 size_t failed() { return fail_count; }
 size_t live_blocks() { return live; }
@@ -125,7 +131,7 @@ extern "C" {
 void *malloc(size_t n) {
   resolve();
   if (!next_malloc) return bootstrap_alloc(n);
-  if (should_fail()) return nullptr;
+  if (should_fail(n)) return nullptr;
   void *p = next_malloc(n);
   note_new(p);
   return p;
@@ -137,7 +143,7 @@ void *calloc(size_t count, size_t size) {
     if (size && count > SIZE_MAX / size) return nullptr;
     return bootstrap_alloc(count * size);  // static storage is zero already
   }
-  if (should_fail()) return nullptr;
+  if (should_fail(size && count > SIZE_MAX / size ? SIZE_MAX : count * size)) return nullptr;
   void *p = next_calloc(count, size);
   note_new(p);
   return p;
@@ -153,7 +159,7 @@ void *realloc(void *old, size_t n) {
     }
     return p;
   }
-  if (should_fail()) return nullptr;
+  if (should_fail(n)) return nullptr;
   void *p = next_realloc(old, n);
   if (p && old) forget(old);
   note_new(p);

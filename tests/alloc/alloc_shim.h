@@ -16,6 +16,10 @@ void arm(failure mode = failure::none, size_t n = 0);
 // Stops counting and failing; the record of live blocks is kept.
 void disarm();
 
+// Refuses every allocation of more than max_bytes, armed or not, as a cap on
+// a process's memory does; 0 lifts the cap.
+void refuse_above(size_t max_bytes);
+
 size_t calls();        // allocator calls since arm()
 size_t failed();       // calls made to fail since arm()
 size_t live_blocks();  // blocks allocated since arm() and not yet freed

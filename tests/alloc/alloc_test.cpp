@@ -59,7 +59,7 @@ int parse(const alloc_case &c) { return sub_parse(c.text.data(), c.text.size(), 
 
 // The messages a parse of this case may end with when it finds no cue.
 bool known_failure_message(const alloc_case &c, const char *error) {
-  if (!strcmp(error, "oom") || !strcmp(error, "all parsers failed")) return true;
+  if (!strcmp(error, "all parsers failed")) return true;
   for (int id = 0; id < SUB_FORMAT_COUNT; id++) {
     if (c.format != SUB_FORMAT_AUTO && id != c.format &&
         !(c.format == SUB_FORMAT_MICRODVD && id == SUB_FORMAT_SUBVIEWER) &&
@@ -82,10 +82,7 @@ void expect_documented_outcome(const alloc_case &c, int rc, int full_cues) {
   switch (rc) {
     case SUB_OK:
       EXPECT_GE(sub_detected_format(), 0);
-      EXPECT_LE(cues, full_cues);
-      if (cues == 0) {
-        EXPECT_STREQ(error, "oom") << "success without cues and without a reason";
-      }
+      EXPECT_EQ(cues, full_cues) << "a success with part of the file";
       for (int i = 0; i < cues; i++)
         for (int k = 0; k < sub_cue_line_count(i); k++) {
           ASSERT_NE(sub_cue_line(i, k), nullptr) << i << "/" << k;
