@@ -9,11 +9,16 @@
 # TARGET      fuzz_parse_srt, fuzz_detect, ... (default: all of them)
 #
 # Each target keeps its growing corpus in DIR/corpus/<target> and is seeded
-# with tests/data, examples and, when present, the shared corpus beside the
-# repository (read in place, never copied). A crash, leak, sanitizer report,
-# timeout or broken invariant leaves its input in DIR/findings/ and makes the
-# script exit non-zero. A summary line per target gives runs, executions per
-# second, coverage (edges) and features.
+# with its regression inputs (fuzz/regression/<target>, and common/ for the
+# sub_parse targets), tests/data, examples and, when present, the shared
+# corpus beside the repository (read in place, never copied); a format's
+# words come from fuzz/dict/<format>.dict (all of them for automatic mode).
+# A crash, leak, sanitizer report, timeout or broken invariant leaves its
+# input in DIR/findings/ and makes the script exit non-zero: minimise it
+# (the target with -minimize_crash=1), mend the fault and add the input to
+# fuzz/regression/<target>/, which the test suite replays in full. A summary
+# line per target gives runs, executions per second, coverage (edges) and
+# features.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -27,7 +32,7 @@ while [ $# -gt 0 ]; do
     --time) seconds="$2"; shift ;;
     --jobs) jobs="$2"; shift ;;
     --build) build="$2"; shift ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
     *) targets+=("$1") ;;
   esac
   shift
@@ -49,13 +54,22 @@ mkdir -p "$build/findings" "$build/logs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
+cat "$root"/fuzz/dict/*.dict >"$build/auto.dict"
+
 run_one() {
   local t="$1" corpus="$build/corpus/$1" log="$build/logs/$1.log"
   mkdir -p "$corpus"
+  local own=("$root/fuzz/regression/$t") words=()
+  [[ $t == fuzz_parse_* ]] && own+=("$root/fuzz/regression/common")
+  local dict="$root/fuzz/dict/${t#fuzz_parse_}.dict"
+  [ "$t" = fuzz_parse_auto ] && dict="$build/auto.dict"
+  [ -f "$dict" ] && words=("-dict=$dict")
+  local existing=()
+  for d in "${own[@]}"; do [ -d "$d" ] && existing+=("$d"); done
   local start=$SECONDS rc=0 cpu
   cpu=$( { TIMEFORMAT='%U %S'; time "$build/fuzz/$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
-    "$corpus" "${seeds[@]}" >"$log" 2>&1 || echo "rc=$?" >"$log.rc"; } 2>&1 )
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "${words[@]}" \
+    "$corpus" "${existing[@]}" "${seeds[@]}" >"$log" 2>&1 || echo "rc=$?" >"$log.rc"; } 2>&1 )
   [ -f "$log.rc" ] && { rc=1; rm -f "$log.rc"; }
   cpu=$(echo "$cpu" | awk '{ printf "%d", $1 + $2 }')
   local cov ft runs eps
@@ -72,7 +86,7 @@ run_one() {
   fi
 }
 export -f run_one
-export build seconds
+export build seconds root
 export seeds_list="${seeds[*]}"
 
 status=0
