@@ -6,8 +6,10 @@
 //                          before the run, then sub_convert_free.
 //
 // Both report x_memcpy (time over memcpy's time on the input's bytes); the
-// table after the runs sets each conversion beside the parse of its input:
-// writing SRT from a parsed SRT file must not take longer than the parse.
+// table after the runs sets each conversion beside the parse of its input,
+// their ratio taken from the times themselves (each x_memcpy has a memcpy
+// of its own): writing SRT from a parsed SRT file must not take longer than
+// the parse.
 #include "bench_convert.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +39,7 @@ const conversion_source kSources[] = {
 constexpr const char *kTargetNames[] = {"srt", "vtt", "ass", "lrc", "json", "text"};
 
 struct timing {
+  double ms = 0;
   double x_memcpy = 0;
   double output_mb = 0;
 };
@@ -54,7 +57,7 @@ double seconds_per_iteration(std::chrono::steady_clock::time_point start, const 
 void report(benchmark::State &state, const std::string &data, double copy, double per_call, const char *input,
             const char *what, size_t output) {
   copy = std::min(copy, sub_bench_memcpy_seconds(data));
-  timing t{per_call / copy, static_cast<double>(output) / (1024.0 * 1024.0)};
+  timing t{per_call * 1e3, per_call / copy, static_cast<double>(output) / (1024.0 * 1024.0)};
   state.counters["x_memcpy"] = t.x_memcpy;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
   timings()[input][what] = t;
@@ -124,20 +127,21 @@ void sub_bench_register_conversions(const std::vector<sub_bench_input> &inputs) 
 
 void sub_bench_print_conversions() {
   if (timings().empty()) return;
-  printf("\nConversions of parsed 16 MB documents (x memcpy of the input, same run):\n");
-  printf("%-10s %-6s %8s %8s %10s %8s\n", "input", "target", "parse", "write", "write/parse", "out MB");
+  printf("\nConversions of parsed 16 MB documents (ms, and x memcpy of the input; write/parse from the ms):\n");
+  printf("%-10s %-6s %8s %8s %8s %8s %11s %8s\n", "input", "target", "parse ms", "x", "write ms", "x", "write/parse",
+         "out MB");
   for (const auto &[input, row] : timings()) {
     auto parse = row.find("parse");
     if (parse == row.end()) continue;
     for (const auto &[what, t] : row) {
       if (what == "parse") continue;
-      printf("%-10s %-6s %8.1f %8.1f %10.2f %8.1f\n", input.c_str(), what.c_str(), parse->second.x_memcpy, t.x_memcpy,
-             t.x_memcpy / parse->second.x_memcpy, t.output_mb);
+      printf("%-10s %-6s %8.1f %8.1f %8.1f %8.1f %11.2f %8.1f\n", input.c_str(), what.c_str(), parse->second.ms,
+             parse->second.x_memcpy, t.ms, t.x_memcpy, t.ms / parse->second.ms, t.output_mb);
     }
   }
   auto srt = timings().find("srt");
   if (srt != timings().end() && srt->second.count("parse") && srt->second.count("srt")) {
-    bool met = srt->second["srt"].x_memcpy <= srt->second["parse"].x_memcpy;
+    bool met = srt->second["srt"].ms <= srt->second["parse"].ms;
     printf("writing SRT from a parsed 16 MB SRT file at least as fast as parsing it: %s\n", met ? "met" : "NOT MET");
   }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 conv_options conv_options_defaults() {
   conv_options o{};
@@ -35,6 +36,16 @@ inline char *put_digits(char *at, uint32_t v, int digits) {
   return at + digits;
 }
 
+// Two digits of v below 100, from a table: one division, not two.
+inline char *put_two_digits(char *at, uint32_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  memcpy(at, kPairs + 2 * v, 2);
+  return at + 2;
+}
+
 }  // namespace
 
 // Written in place: every subtitle writer puts two of these on each cue.
@@ -45,11 +56,17 @@ void conv_append_clock(conv_buffer &out, int32_t ms, int hour_digits, char sep, 
   if (!out.reserve(static_cast<size_t>(digits) + 10)) return;
   char *at = put_digits(out.room(), hours, digits);
   *at++ = ':';
-  at = put_digits(at, t / 60000 % 60, 2);
+  at = put_two_digits(at, t / 60000 % 60);
   *at++ = ':';
-  at = put_digits(at, t / 1000 % 60, 2);
+  at = put_two_digits(at, t / 1000 % 60);
   *at++ = sep;
-  at = fraction_digits == 3 ? put_digits(at, t % 1000, 3) : put_digits(at, t % 1000 / 10, 2);
+  uint32_t thousandths = t % 1000;
+  if (fraction_digits == 3) {
+    *at++ = static_cast<char>('0' + thousandths / 100);
+    at = put_two_digits(at, thousandths % 100);
+  } else {
+    at = put_two_digits(at, thousandths / 10);
+  }
   out.commit(static_cast<size_t>(at - out.room()));
 }
 

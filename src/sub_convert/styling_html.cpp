@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 
+#include "sub_charset/decoders.h"
 #include "sub_convert/styling.h"
 #include "sub_util/numbers.h"
 #include "sub_util/strings.h"
@@ -294,6 +295,23 @@ constexpr std::array<bool, 256> kMarkupStartTables[] = {markup_starts(conv_html_
 constexpr const bool *kMarkupStarts[] = {kMarkupStartTables[0].data(), kMarkupStartTables[1].data(),
                                          kMarkupStartTables[2].data()};
 
+// Where the text from i on may first open markup: eight bytes at a time
+// while none of them is '<' or, by flavour, '{', '\\' or '&'.
+size_t plain_text_end(std::string_view line, size_t i, conv_html_flavour flavour) {
+  const bool srt = flavour == conv_html_flavour::srt, vtt = flavour == conv_html_flavour::vtt;
+  for (; i + 8 <= line.size(); i += 8) {
+    uint64_t block;
+    memcpy(&block, line.data() + i, 8);
+    if (sub_block_has_byte(block, '<') ||
+        (srt && (sub_block_has_byte(block, '{') || sub_block_has_byte(block, '\\'))) ||
+        (vtt && sub_block_has_byte(block, '&')))
+      break;
+  }
+  const bool *markup = kMarkupStarts[static_cast<int>(flavour)];
+  while (i < line.size() && !markup[static_cast<unsigned char>(line[i])]) i++;
+  return i;
+}
+
 }  // namespace
 
 void conv_read_html_line(conv_styled_cue &cue, std::string_view line, conv_html_flavour flavour) {
@@ -305,7 +323,7 @@ void conv_read_html_line(conv_styled_cue &cue, std::string_view line, conv_html_
   while (i < line.size()) {
     char c = line[i];
     if (!markup[static_cast<unsigned char>(c)]) {  // most bytes are text
-      i++;
+      i = plain_text_end(line, i + 1, flavour);
       continue;
     }
     if (c == '<') {
