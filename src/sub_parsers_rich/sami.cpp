@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sub.h"
 #include "sub_util/format_desc.h"
 #include "sub_util/markup.h"
@@ -182,13 +186,34 @@ void remove_div_start_tags(caption *c) {
 
 bool is_sami_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
 
+// The first byte the collapse below changes: a TAB, a CR, or a space before
+// a blank; len when there is none. s[len] is the caption's NUL.
+size_t first_collapsed(const char *s, size_t len) {
+  size_t r = 0;
+#if defined(__SSE2__)
+  // Each block is compared with itself shifted by one, which reads at most
+  // up to the NUL.
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
+  for (; r + 16 <= len; r += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + r));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + r + 1));
+    __m128i hard = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr));
+    __m128i next_blank =
+        _mm_or_si128(_mm_cmpeq_epi8(next, space), _mm_or_si128(_mm_cmpeq_epi8(next, tab), _mm_cmpeq_epi8(next, cr)));
+    int hit = _mm_movemask_epi8(_mm_or_si128(hard, _mm_and_si128(_mm_cmpeq_epi8(v, space), next_blank)));
+    if (hit) return r + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+  }
+#endif
+  while (r < len && !(s[r] == '\t' || s[r] == '\r' || (s[r] == ' ' && is_sami_blank(s[r + 1])))) r++;
+  return r;
+}
+
 // Runs of spaces, tabs and CRs become one space; an LF is kept and ends a run.
 void collapse_white_space(caption *c) {
   // Most captions hold single spaces only, which stay as they are: nothing
   // is written before the first TAB, CR or space followed by a blank.
   char *s = c->text;
-  size_t r = 0;
-  while (r < c->len && !(s[r] == '\t' || s[r] == '\r' || (s[r] == ' ' && is_sami_blank(s[r + 1])))) r++;
+  size_t r = first_collapsed(s, c->len);
   if (r == c->len) return;
   // Branch-free from there: every byte is written, and the write position
   // stays put on the second and later bytes of a run.

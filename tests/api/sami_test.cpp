@@ -55,6 +55,16 @@ const sami_case kCases[] = {
      "<SYNC Start=1000>a b\tc\rd e\n<SYNC Start=2000>one two three  four \t<SYNC Start=3000>z",
      {{1000, 2000, {"a b c d e"}}, {2000, 3000, {"one two three four"}}, {3000, 4000, {"z"}}}},
     {"white_space_run_after_spaces", "<SYNC Start=1000>a b c \t d\t\te", {{1000, 2000, {"a b c d e"}}}},
+    // Runs at the edges of 16-byte blocks, in the blocks and after them, and
+    // a blank as the last byte of a block.
+    {"white_space_run_across_block_edge",
+     "<SYNC Start=1000>aaaaaaaaaaaaaaa  b cccccccccccccccc<SYNC Start=2000>aaaaaaaaaaaaaaaa\tbcccccccccccccccc"
+     "<SYNC Start=3000>aaaaaaaaaaaaaaa <SYNC Start=4000>aaaaaaaaaaaaaa b  c<SYNC Start=5000>z",
+     {{1000, 2000, {"aaaaaaaaaaaaaaa b cccccccccccccccc"}},
+      {2000, 3000, {"aaaaaaaaaaaaaaaa bcccccccccccccccc"}},
+      {3000, 4000, {"aaaaaaaaaaaaaaa"}},
+      {4000, 5000, {"aaaaaaaaaaaaaa b c"}},
+      {5000, 6000, {"z"}}}},
     {"nbsp_trimmed", "<SYNC Start=1000>&nbsp;&nbsp;x", {{1000, 2000, {"x"}}}},
     {"closing_tags_removed", "<SYNC Start=1000><P>a</p></SYNC></body></sami>", {{1000, 2000, {"a"}}}},
     {"closing_tag_formed_by_removal", "<SYNC Start=1000><P>a</</p>p>b<</P>/p>c", {{1000, 2000, {"abc"}}}},
