@@ -7,7 +7,8 @@
 #      and its sanitizer options in the preset, so that what CI tests is what
 #      a developer runs;
 #   2. a fuzz smoke run: every libFuzzer target for a few seconds;
-#   3. the test binaries under Valgrind's memcheck (skip with SUB_CI_VALGRIND=0).
+#   3. the test binaries under Valgrind's memcheck (skip with SUB_CI_VALGRIND=0;
+#      scripts/test.sh does, and runs memcheck over its release build instead).
 # Each stage prints its time; the script stops at the first failing stage.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

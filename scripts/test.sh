@@ -3,16 +3,18 @@
 # runs every test: the robustness checks (sanitizer build, fuzz smoke) and the
 # Java and Python bindings' tests first, then the normal build (the release
 # preset, in build/), installed and used as a host would (ci-install.sh), then
-# its API tests with Android's iconv names only (ci-android-iconv.sh), then its
-# suite, whose ctest summary ends the output.
+# its API tests with Android's iconv names only (ci-android-iconv.sh), its test
+# binaries under Valgrind's memcheck, then its suite, whose ctest summary
+# ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
+# Memcheck runs over the release build below rather than a build of its own.
 if [ -x scripts/ci-robustness.sh ]; then
-  bash scripts/ci-robustness.sh
+  SUB_CI_VALGRIND=0 bash scripts/ci-robustness.sh
 fi
 bash scripts/ci-portable.sh
 bash scripts/ci-threads.sh
@@ -22,4 +24,8 @@ cmake --preset release
 cmake --build --preset release -j "$jobs"
 bash scripts/ci-install.sh build
 bash scripts/ci-android-iconv.sh build
+printf '\n== valgrind memcheck (release build)\n'
+start=$SECONDS
+bash scripts/valgrind.sh build
+echo "   ($((SECONDS - start))s)"
 ctest --preset release -j "$jobs"
