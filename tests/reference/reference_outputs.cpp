@@ -11,9 +11,9 @@
 #include <sub.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +67,8 @@ std::string hex(uint64_t v) {
 std::string describe_cue(int i) {
   std::ostringstream s;
   s << "cue " << i << ": " << sub_cue_start_ms(i) << "-" << sub_cue_end_ms(i);
-  for (int k = 0; k < sub_cue_line_count(i); k++) s << " \"" << (sub_cue_line(i, k) ? sub_cue_line(i, k) : "(null)") << '"';
+  for (int k = 0; k < sub_cue_line_count(i); k++)
+    s << " \"" << (sub_cue_line(i, k) ? sub_cue_line(i, k) : "(null)") << '"';
   if (sub_cue_is_danmu(i))
     s << " mode " << sub_cue_danmu_mode(i) << " color " << sub_cue_danmu_color(i) << " size "
       << sub_cue_danmu_fontsize(i);
@@ -106,19 +107,20 @@ std::string parse_result(const std::string &data, int format) {
   return s.str();
 }
 
-// The format a folder is named after (tests/data/srt, corpus/vtt), or -2.
-int folder_format(const fs::path &file) {
-  const std::string folder = file.parent_path().filename().string();
+// The format id of a name ("srt", "bilibili"), or `otherwise`.
+int format_named(const std::string &name, int otherwise) {
   for (int f = 0; f <= SUB_FORMAT_ACFUN; f++)
-    if (folder == sub_format_name(f)) return f;
-  return -2;
+    if (name == sub_format_name(f)) return f;
+  return otherwise;
 }
+
+// The format a folder is named after (tests/data/srt, corpus/vtt), or -2.
+int folder_format(const fs::path &file) { return format_named(file.parent_path().filename().string(), -2); }
 
 bool is_input(const fs::path &file) {
   const std::string name = file.filename().string();
   const std::string ext = file.extension().string();
-  return name != "CMakeLists.txt" && name != "MANIFEST.tsv" && name != "README.md" && ext != ".c" &&
-         ext != ".expected";
+  return name != "CMakeLists.txt" && name != "MANIFEST.tsv" && name != "README.md" && ext != ".c" && ext != ".expected";
 }
 
 // Every input under root/folder (root's subfolders when there is no folder),
@@ -194,13 +196,12 @@ void explain(const fs::path &root, const std::string &key, const std::string &ol
   const size_t tab = key.find('\t');
   const fs::path file = root / key.substr(0, tab);
   const std::string mode = key.substr(tab + 1);
-  int format = SUB_FORMAT_AUTO;
-  for (int f = 0; f <= SUB_FORMAT_ACFUN; f++)
-    if (mode == sub_format_name(f)) format = f;
+  const int format = format_named(mode, SUB_FORMAT_AUTO);
   const std::string data = read_file(file);
   sub_parse(data.data(), data.size(), format, nullptr);
   if (*sub_last_error()) std::cout << "  error: " << sub_last_error() << '\n';
-  for (int i = 0; i < sub_warning_count() && i < 3; i++) std::cout << "  warning " << i << ": " << sub_warning(i) << '\n';
+  for (int i = 0; i < sub_warning_count() && i < 3; i++)
+    std::cout << "  warning " << i << ": " << sub_warning(i) << '\n';
   const int old_count = std::atoi(old_fields.substr(old_fields.find('\t', old_fields.find('\t') + 1) + 1).c_str());
   const int shown = std::min(sub_cue_count(), 3);
   for (int i = 0; i < shown; i++) std::cout << "  " << describe_cue(i) << '\n';
@@ -228,8 +229,7 @@ int check(const fs::path &root, const fs::path &reference, const results &now) {
       differences++;
     }
   std::cout << now.size() << " results, " << differences << " differ from " << reference.string() << '\n';
-  if (differences)
-    std::cout << "If the change is intended, regenerate the reference (tests/reference/README.md).\n";
+  if (differences) std::cout << "If the change is intended, regenerate the reference (tests/reference/README.md).\n";
   return differences ? 1 : 0;
 }
 
