@@ -178,11 +178,13 @@ bool no_invalid_sequence(const unsigned char *p, size_t len) {
       lead4 |= byte_class(v, 0xF8, 0xF0) << (16 * k);
       bad |= byte_class(v, 0xF8, 0xF8) << (16 * k);
     }
-    using u128 = unsigned __int128;
-    u128 announced = (u128{lead2} << 1) | (u128{lead3} << 1) | (u128{lead3} << 2) | (u128{lead4} << 1) |
-                     (u128{lead4} << 2) | (u128{lead4} << 3);
-    if (bad || (static_cast<uint64_t>(announced) | carry) != cont) return false;
-    carry = static_cast<uint64_t>(announced >> 64);
+    // Each lead announces the 1 to 3 bytes after it; what a shift pushes out
+    // of the 64 bits falls into the next block. Two 64-bit halves rather than
+    // one 128-bit integer, which 32-bit targets do not have.
+    uint64_t announced = (lead2 << 1) | (lead3 << 1) | (lead3 << 2) | (lead4 << 1) | (lead4 << 2) | (lead4 << 3);
+    uint64_t overflow = (lead2 >> 63) | (lead3 >> 63) | (lead3 >> 62) | (lead4 >> 63) | (lead4 >> 62) | (lead4 >> 61);
+    if (bad || (announced | carry) != cont) return false;
+    carry = overflow;
   }
   return carry == 0;
 }
