@@ -12,6 +12,11 @@
 # packaged for bookworm; when the configured release lacks them, the unstable
 # suite is added as an extra source on the same archive, pinned low so that
 # nothing else is ever taken from it.
+#
+# The 32-bit x86 build (scripts/ci-i386.sh) takes the multilib compilers and
+# Debian's i386 GoogleTest and yyjson; the i386 architecture is added for
+# them, and yyjson's i386 half is the version of the amd64 one (multiarch
+# packages of one name must match).
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
@@ -23,17 +28,22 @@ if [ "${1:-}" = --peers ]; then
              libsimdjson-dev gnuplot-nox linux-perf python3-pysubs2)
 fi
 
+i386_packages=(g++-multilib libgtest-dev:i386 libyyjson-dev:i386)
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
-for pkg in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$pkg")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+for pkg in "${packages[@]}"; do installed "$pkg" || missing+=("$pkg"); done
+missing_i386=()
+for pkg in "${i386_packages[@]}"; do installed "$pkg" || missing_i386+=("$pkg"); done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_i386[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
+if [ ${#missing_i386[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 
 is_missing() { [[ " ${missing[*]} " == *" $1 "* ]]; }
@@ -67,4 +77,14 @@ install=()
 for pkg in "${missing[@]}"; do
   if [ "$pkg" = libyyjson-dev ]; then install+=("libyyjson-dev$yyjson_from"); else install+=("$pkg"); fi
 done
-$sudo apt-get install -y -qq --no-install-recommends "${install[@]}"
+[ ${#install[@]} -eq 0 ] || $sudo apt-get install -y -qq --no-install-recommends "${install[@]}"
+
+install=()
+for pkg in "${missing_i386[@]}"; do
+  if [ "$pkg" = libyyjson-dev:i386 ]; then
+    install+=("libyyjson-dev:i386=$(dpkg-query -W -f='${Version}' libyyjson-dev:amd64)")
+  else
+    install+=("$pkg")
+  fi
+done
+[ ${#install[@]} -eq 0 ] || $sudo apt-get install -y -qq --no-install-recommends "${install[@]}"
