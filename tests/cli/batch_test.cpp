@@ -265,7 +265,8 @@ TEST(Batch, ProgressOnATerminal) {
   few.assign(many.begin() + 1, many.begin() + 6);
 
   subtest::terminal long_batch_terminal;
-  ASSERT_FALSE(long_batch_terminal.name().empty());
+  // A container or chroot without /dev/pts has no pseudo-terminal to offer.
+  if (long_batch_terminal.name().empty()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   subtest::tool_result long_batch = run_subparse(many, stdout_to::capture, "/dev/null", &long_batch_terminal);
   EXPECT_EQ(long_batch.status, 0);
   EXPECT_EQ(lines_of(long_batch.out).size(), 40u);
