@@ -19,7 +19,7 @@
 # packages of one name must match).
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
+packages=(cmake make ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
           clang libclang-rt-dev valgrind libyyjson-dev help2man libuchardet-dev
           openjdk-17-jdk-headless junit5 python3 python3-venv python3-dev
           libass-dev libpng-dev fonts-dejavu-core fonts-wqy-microhei)
