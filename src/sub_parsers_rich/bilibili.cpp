@@ -107,9 +107,7 @@ int sub_parse_bilibili(const char *text, size_t) {
       element = find_element(tag_end + 1, end);
       continue;
     }
-    sub_copy_text_outside_tags(tag_end + 1, close, comment.data, SUB_CUE_LINE_MAX);
-    sub_html_decode_inplace(comment.data);
-    std::string_view line = sub_view_trim(comment.data);
+    std::string_view line = sub_markup_text(tag_end + 1, close, comment.data, SUB_CUE_LINE_MAX, sub_br::dropped);
     sub_danmaku_add(read_p(value), line.data(), line.size());
     taken = true;
     element = find_element(close + 4, end);

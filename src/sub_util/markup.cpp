@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sub_util/strings.h"
 
 namespace {
@@ -145,8 +149,26 @@ size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out,
   return n;
 }
 
-std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max) {
-  size_t n = sub_copy_text_outside_tags(begin, end, out, max, sub_br::line_feed);
+const char *sub_find_markup_byte(const char *p, const char *end) {
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&');
+  for (; end - p >= 16; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)), _mm_cmpeq_epi8(v, amp));
+    if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p < end && *p != '<' && *p != '>' && *p != '&') p++;
+  return p;
+}
+
+std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max, sub_br br) {
+  // Most captions are plain text: nothing to drop or decode, so the line is
+  // the content itself, trimmed, and need not be copied.
+  const char *limit = static_cast<size_t>(end - begin) > max ? begin + max : end;
+  if (sub_find_markup_byte(begin, limit) == limit)
+    return sub_view_trim(std::string_view(begin, static_cast<size_t>(limit - begin)));
+  size_t n = sub_copy_text_outside_tags(begin, end, out, max, br);
   if (memchr(out, '&', n)) {
     sub_html_decode_inplace(out);
     n = strlen(out);

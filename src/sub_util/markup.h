@@ -24,11 +24,17 @@ enum class sub_br { dropped, line_feed };
 size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max,
                                   sub_br br = sub_br::dropped);
 
+// The first '<', '>' or '&' in [begin, end), or end when there is none.
+const char *sub_find_markup_byte(const char *begin, const char *end);
+
 // The text of an element's content as a cue line: the bytes outside tags
-// (as sub_copy_text_outside_tags, at most max), a br element made an LF,
-// references decoded, TAB, LF, CR and SPACE trimmed at both ends. Returns the
-// line, which lies in out and is followed by a NUL.
-std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max);
+// (as sub_copy_text_outside_tags, at most max), a br element dropped or made
+// an LF as `br` says, references decoded, TAB, LF, CR and SPACE trimmed at
+// both ends. Returns the line: where the first max bytes of the content hold
+// no '<', '>' or '&', it lies in [begin, end) and nothing is copied;
+// otherwise it lies in out (max + 1 bytes) and is followed by a NUL.
+std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max,
+                                 sub_br br = sub_br::line_feed);
 
 // First ASCII case-insensitive occurrence of needle (n bytes, n >= 1) that
 // lies wholly inside [begin, end), or null.

@@ -113,6 +113,80 @@ TEST_P(OutsideTagsTest, Copies) {
 
 INSTANTIATE_TEST_SUITE_P(Markup, OutsideTagsTest, ::testing::ValuesIn(kOutsideCases), subtest::case_name());
 
+// Every position of each byte of interest, in texts of one to three 16-byte
+// blocks and the bytes past them, the last byte included.
+TEST(Markup, FindMarkupByteAtEveryPosition) {
+  for (size_t len : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u}) {
+    const std::string plain(len, 'x');
+    EXPECT_EQ(sub_find_markup_byte(plain.data(), plain.data() + len), plain.data() + len) << len;
+    for (char byte : {'<', '>', '&'}) {
+      for (size_t at = 0; at < len; at++) {
+        std::string s = plain;
+        s[at] = byte;
+        if (at + 1 < len) s[len - 1] = '<';  // a later hit does not matter
+        EXPECT_EQ(sub_find_markup_byte(s.data(), s.data() + len) - s.data(), static_cast<ptrdiff_t>(at))
+            << byte << " at " << at << " of " << len;
+      }
+    }
+  }
+}
+
+TEST(Markup, FindMarkupByteStaysInsideRange) {
+  const std::string s = std::string(20, 'a') + "<" + std::string(20, 'b') + "&";
+  EXPECT_EQ(sub_find_markup_byte(s.data(), s.data() + 20), s.data() + 20);
+  EXPECT_EQ(sub_find_markup_byte(s.data() + 21, s.data() + 41), s.data() + 41);
+  EXPECT_EQ(sub_find_markup_byte(s.data(), s.data()), s.data());
+}
+
+struct markup_text_case {
+  const char *name;
+  std::string input;
+  size_t max;
+  std::string line;
+  bool in_place;  // the line lies in the input, not copied
+  sub_br br = sub_br::line_feed;
+};
+
+const std::string kBlock(16, 'a');
+
+const markup_text_case kMarkupTextCases[] = {
+    {"plain", "hello", 100, "hello", true},
+    {"plain_trimmed", " \t\r\nhello world\n ", 100, "hello world", true},
+    {"only_blanks", " \n\t", 100, "", true},
+    {"empty", "", 100, "", true},
+    {"plain_cut_at_limit", "abcdef", 4, "abcd", true},
+    {"cut_then_trimmed", "abc def", 4, "abc", true},
+    {"markup_past_limit_ignored", "abcd<i>e&amp;", 4, "abcd", true},
+    {"amp_at_last_byte", kBlock + "&", 100, kBlock + "&", false},
+    {"amp_at_limit", kBlock + "&amp;", 17, kBlock + "&", false},
+    {"reference_at_block_end", std::string(11, 'a') + "&amp;", 100, std::string(11, 'a') + "&", false},
+    {"gt_at_last_byte", kBlock + kBlock + ">", 100, kBlock + kBlock, false},
+    {"lt_first", "<i>a</i>", 100, "a", false},
+    {"unterminated_tag_at_end", "ab <i", 100, "ab", false},
+    {"br_line_feed", "a<br/>b", 100, "a\nb", false},
+    {"br_dropped", "a<br/>b", 100, "ab", false, sub_br::dropped},
+    {"nul_kept_without_reference", std::string("a\0b", 3), 100, std::string("a\0b", 3), true},
+    {"nul_ends_decoded_text", std::string("a\0b&amp;", 8), 100, "a", false},
+};
+
+class MarkupTextTest : public ::testing::TestWithParam<markup_text_case> {};
+
+TEST_P(MarkupTextTest, MakesTheLine) {
+  const markup_text_case &c = GetParam();
+  std::string out(c.max + 1, '#');
+  const char *b = c.input.data(), *e = b + c.input.size();
+  std::string_view line = sub_markup_text(b, e, out.data(), c.max, c.br);
+  EXPECT_EQ(std::string(line), c.line);
+  if (c.in_place) {
+    EXPECT_TRUE(line.data() >= b && line.data() + line.size() <= e);
+  } else {
+    EXPECT_TRUE(line.data() >= out.data() && line.data() + line.size() < out.data() + out.size());
+    EXPECT_EQ(line.data()[line.size()], '\0');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Markup, MarkupTextTest, ::testing::ValuesIn(kMarkupTextCases), subtest::case_name());
+
 struct attr_case {
   const char *name;
   const char *tag;
