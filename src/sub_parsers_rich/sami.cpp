@@ -43,20 +43,30 @@ bool starts_with_ci(const char *p, const char *end, const char *prefix, size_t n
   return static_cast<size_t>(end - p) >= n && sub_mem_ieq(p, prefix, n);
 }
 
-// The next sync tag at or after from, or null; *form_len is the length of
-// the spelling found, up to and including "start=".
-const char *next_sync_tag(const char *from, const char *end, size_t *form_len) {
+// Whether the "<sync " at p is a sync tag; *form_len is then the length of
+// the spelling, up to and including "start=".
+bool is_sync_form(const char *p, const char *end, size_t *form_len) {
   static constexpr char kPlain[] = "start=";
   static constexpr char kEncrypted[] = "encrypted=\"true\" start=";
+  if (starts_with_ci(p + 6, end, kPlain, sizeof kPlain - 1)) {
+    *form_len = 6 + sizeof kPlain - 1;
+    return true;
+  }
+  if (starts_with_ci(p + 6, end, kEncrypted, sizeof kEncrypted - 1)) {
+    *form_len = 6 + sizeof kEncrypted - 1;
+    return true;
+  }
+  return false;
+}
+
+bool is_sync_tag(const char *p, const char *end, size_t *form_len) {
+  return starts_with_ci(p, end, "<sync ", 6) && is_sync_form(p, end, form_len);
+}
+
+// The next sync tag at or after from, or null.
+const char *next_sync_tag(const char *from, const char *end, size_t *form_len) {
   for (const char *p = from; (p = sub_find_ci(p, end, "<sync ", 6)) != nullptr; p++) {
-    if (starts_with_ci(p + 6, end, kPlain, sizeof kPlain - 1)) {
-      *form_len = 6 + sizeof kPlain - 1;
-      return p;
-    }
-    if (starts_with_ci(p + 6, end, kEncrypted, sizeof kEncrypted - 1)) {
-      *form_len = 6 + sizeof kEncrypted - 1;
-      return p;
-    }
+    if (is_sync_form(p, end, form_len)) return p;
   }
   return nullptr;
 }
@@ -67,18 +77,25 @@ struct caption {
   size_t len = 0;
   size_t cap = 0;
 
+  // Room for n bytes and a NUL.
+  bool reserve(size_t n) {
+    if (n + 1 <= cap) return true;
+    size_t want = cap ? cap : 256;
+    while (want < n + 1) want *= 2;
+    char *grown = static_cast<char *>(realloc(text, want));
+    if (!grown) return false;
+    text = grown;
+    cap = want;
+    return true;
+  }
   bool assign(const char *from, size_t n) {
-    if (n + 1 > cap) {
-      size_t want = cap ? cap : 256;
-      while (want < n + 1) want *= 2;
-      char *grown = static_cast<char *>(realloc(text, want));
-      if (!grown) return false;
-      text = grown;
-      cap = want;
-    }
-    memcpy(text, from, n);
-    text[n] = '\0';
-    len = n;
+    len = 0;
+    return append(from, n);
+  }
+  bool append(const char *from, size_t n) {
+    if (!reserve(len + n)) return false;
+    memcpy(text + len, from, n);
+    set_len(len + n);
     return true;
   }
   void set_len(size_t n) {
@@ -248,6 +265,18 @@ tag_kinds scan_tags(const caption &c) {
   return kinds;
 }
 
+// The steps after the tags: references, white space, the ends.
+void clean_up_text(caption *c) {
+  if (memchr(c->text, '&', c->len)) {
+    sub_html_decode_inplace(c->text);
+    c->len = strlen(c->text);
+  }
+  collapse_white_space(c);
+  std::string_view trimmed = sub_view_trim(std::string_view(c->text, c->len));
+  memmove(c->text, trimmed.data(), trimmed.size());
+  c->set_len(trimmed.size());
+}
+
 void clean_up(caption *c) {
   if (memchr(c->text, '<', c->len)) {
     // A step is skipped only when it cannot apply: a closing tag needs a
@@ -267,14 +296,53 @@ void clean_up(caption *c) {
     if (kinds.div || c->len != before_closing) remove_div_start_tags(c);
     if (kinds.closing || c->len != before_div) remove_closing_tag(c, "</div>", 6);
   }
-  if (memchr(c->text, '&', c->len)) {
-    sub_html_decode_inplace(c->text);
-    c->len = strlen(c->text);
+  clean_up_text(c);
+}
+
+// The next '<' or '>' at or after p, or end.
+const char *next_angle(const char *p, const char *end) {
+  while ((p = sub_find_markup_byte(p, end)) < end && *p == '&') p++;
+  return p;
+}
+
+// The '>' that ends a tag when no '<' comes before it, else null.
+const char *tag_end(const char *p, const char *end) {
+  p = next_angle(p, end);
+  return p < end && *p == '>' ? p : nullptr;
+}
+
+enum class scan_result { cleaned, needs_steps, no_memory };
+
+// Most captions hold no tags but line breaks and a paragraph tag before
+// them, and no stray '>'. For those the tag steps of clean_up come to this:
+// each line break becomes an LF, and everything through the paragraph tag's
+// '>' goes. One scan from `from` does that and finds the next sync tag
+// (*next, null at the end). Any other '<' or '>' stops it at *stop: no sync
+// tag lies before that, and the caption needs the steps.
+scan_result scan_caption(const char *from, const char *end, caption *c, const char **stop, const char **next,
+                         size_t *form_len) {
+  if (!c->reserve(0)) return scan_result::no_memory;
+  c->set_len(0);
+  bool first_tag = true;
+  for (const char *run = from;;) {
+    const char *lt = next_angle(run, end);
+    if (!c->append(run, static_cast<size_t>(lt - run))) return scan_result::no_memory;
+    *next = lt < end && is_sync_tag(lt, end, form_len) ? lt : nullptr;
+    if (lt == end || *next) return scan_result::cleaned;
+    const char *gt = nullptr;
+    if (*lt == '<' && end - lt > 2 && sub_ascii_lower(static_cast<unsigned char>(lt[1])) == 'b' &&
+        sub_ascii_lower(static_cast<unsigned char>(lt[2])) == 'r' && (gt = tag_end(lt + 3, end))) {
+      if (!c->append("\n", 1)) return scan_result::no_memory;
+    } else if (*lt == '<' && first_tag && end - lt > 1 && sub_ascii_lower(static_cast<unsigned char>(lt[1])) == 'p' &&
+               (gt = tag_end(lt + 2, end))) {
+      c->set_len(0);
+    } else {
+      *stop = lt;
+      return scan_result::needs_steps;
+    }
+    first_tag = false;
+    run = gt + 1;
   }
-  collapse_white_space(c);
-  std::string_view trimmed = sub_view_trim(std::string_view(c->text, c->len));
-  memmove(c->text, trimmed.data(), trimmed.size());
-  c->set_len(trimmed.size());
 }
 
 // Bytes outside tags: a '<' through the next '>' does not count.
@@ -338,10 +406,19 @@ class sami_cues {
     free(current_.text);
   }
 
-  // False when the caption could not be held.
-  bool add_entry(int64_t start, const char *from, size_t n) {
-    if (!current_.assign(from, n)) return false;
-    clean_up(&current_);
+  // The caption from `from` up to the next sync tag, which *next is set to
+  // (null at the end). False when the caption could not be held.
+  bool add_entry(int64_t start, const char *from, const char *end, const char **next, size_t *form_len) {
+    const char *stop = nullptr;
+    switch (scan_caption(from, end, &current_, &stop, next, form_len)) {
+      case scan_result::no_memory: return false;
+      case scan_result::cleaned: clean_up_text(&current_); break;
+      case scan_result::needs_steps:
+        *next = next_sync_tag(stop, end, form_len);
+        if (!current_.assign(from, static_cast<size_t>((*next ? *next : end) - from))) return false;
+        clean_up(&current_);
+        break;
+    }
     if (has_pending_ && pending_.len) add_cue(pending_start_, start, pending_);
     caption held = pending_;
     pending_ = current_;
@@ -377,9 +454,11 @@ int sub_parse_sami(const char *text, size_t text_len) {
     int64_t start = read_start(&p, end);
     const char *gt = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(end - p)));
     const char *from = gt ? gt + 1 : end;
-    const char *next = next_sync_tag(from, end, &form_len);
-    const char *to = next ? next : end;
-    if (start >= 0 && !out.add_entry(start, from, static_cast<size_t>(to - from))) return SUB_ERR_NOMEM;
+    const char *next = nullptr;
+    if (start < 0)
+      next = next_sync_tag(from, end, &form_len);
+    else if (!out.add_entry(start, from, end, &next, &form_len))
+      return SUB_ERR_NOMEM;
     tag = next;
   }
   out.finish();

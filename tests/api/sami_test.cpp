@@ -80,6 +80,45 @@ const sami_case kCases[] = {
      {{1000, 3000, {"a"}}, {3000, 4000, {"d"}}}},
     {"span_beyond_32_bits_dropped", "<SYNC Start=2147483000>a", {}},
     {"no_digits_anywhere", "<SYNC Start=x>a", {}},
+    // Captions whose only tags are line breaks after a paragraph tag are
+    // cleaned in one scan; any other tag, or a stray '>', takes the steps.
+    {"one_scan_breaks_any_case",
+     "<SYNC Start=1000><P Class=ENCC>one<BR>two<Br/>three<bra>four\nfive<SYNC Start=2000><p>x<SYNC Start=3000>z",
+     {{1000, 2000, {"one", "two", "three", "four", "five"}}, {2000, 3000, {"x"}}, {3000, 4000, {"z"}}}},
+    {"one_scan_blanks_around_breaks",
+     "<SYNC Start=1000>  <P>  a  <br>  b \t<br><br>c<SYNC Start=2000>z",
+     {{1000, 2000, {"a", "b", "c"}}, {2000, 3000, {"z"}}}},
+    {"one_scan_break_at_block_edges",
+     "<SYNC Start=1000><P>aaaaaaaaaaaa<br>b<SYNC Start=2000><P>aaaaaaaaaaaaa<br>b<SYNC Start=3000>"
+     "<P>aaaaaaaaaaaaaa<br>b<SYNC Start=4000>z",
+     {{1000, 2000, {"aaaaaaaaaaaa", "b"}},
+      {2000, 3000, {"aaaaaaaaaaaaa", "b"}},
+      {3000, 4000, {"aaaaaaaaaaaaaa", "b"}},
+      {4000, 5000, {"z"}}}},
+    {"one_scan_references_in_tag_and_text",
+     "<SYNC Start=1000><P title=a&b>x&amp;y<SYNC Start=2000>&amp;junk<P>Hi &lt;<SYNC Start=3000>z",
+     {{1000, 2000, {"x&y"}}, {2000, 3000, {"Hi <"}}, {3000, 4000, {"z"}}}},
+    {"one_scan_ends_at_encrypted_form",
+     "<SYNC Start=1000><P>a<br>b<SYNC Encrypted=\"true\" Start=2000><P>c<SYNC Start=3000>z",
+     {{1000, 2000, {"a", "b"}}, {2000, 3000, {"c"}}, {3000, 4000, {"z"}}}},
+    {"one_scan_ends_at_sync_without_digits",
+     "<SYNC Start=1000><P>a<br>b<SYNC Start=x>c<SYNC Start=2000>d<SYNC Start=3000>z",
+     {{1000, 2000, {"a", "b"}}, {2000, 3000, {"d"}}, {3000, 4000, {"z"}}}},
+    {"one_scan_empty_caption",
+     "<SYNC Start=1000><SYNC Start=2000>a<SYNC Start=3000>z",
+     {{2000, 3000, {"a"}}, {3000, 4000, {"z"}}}},
+    {"steps_for_paragraph_after_break",
+     "<SYNC Start=1000>a<br><P>b<SYNC Start=2000>c<br>d<p>e<SYNC Start=3000><P>f<br>g<p>h<SYNC Start=4000>z",
+     {{1000, 2000, {"b"}}, {2000, 3000, {"e"}}, {3000, 4000, {"f", "g<p>h"}}, {4000, 5000, {"z"}}}},
+    {"steps_for_stray_gt",
+     "<SYNC Start=1000>a>b<SYNC Start=2000><P>c>d<SYNC Start=3000>z",
+     {{1000, 2000, {"a>b"}}, {2000, 3000, {"c>d"}}, {3000, 4000, {"z"}}}},
+    {"steps_for_tags_cut_by_next_sync",
+     "<SYNC Start=1000><P x<SYNC Start=2000>a<br<SYNC Start=3000>z",
+     {{1000, 2000, {"<P x"}}, {2000, 3000, {"a<br"}}, {3000, 4000, {"z"}}}},
+    {"steps_for_other_tags",
+     "<SYNC Start=1000><P>a<SYNC ID=2>b<SYNC Start=2000>c<i>d</i><SYNC Start=3000>z",
+     {{1000, 2000, {"a<SYNC ID=2>b"}}, {2000, 3000, {"c<i>d</i>"}}, {3000, 4000, {"z"}}}},
 };
 
 class SamiCases : public ::testing::TestWithParam<sami_case> {};
@@ -111,6 +150,20 @@ TEST(Sami, TagsWithoutCloseAtEndOfText) {
   EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a<br"}}}));
   ASSERT_EQ(parse("<SYNC Start=1000>a<SYNC Start=2000 b", SUB_FORMAT_SAMI), SUB_OK);
   EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a"}}}));
+}
+
+// The caption's last byte ends the text: a tag there, closed or not.
+TEST(Sami, CaptionAtTheEndOfTheText) {
+  const std::pair<const char *, const char *> kCases[] = {
+      {"<SYNC Start=1000><P>a<br>", "a"}, {"<SYNC Start=1000><P>a<", "a<"},
+      {"<SYNC Start=1000><P>a<b", "a<b"}, {"<SYNC Start=1000><P>a<br", "a<br"},
+      {"<SYNC Start=1000><p", "<p"},      {"<SYNC Start=1000><P>a&", "a&"},
+      {"<SYNC Start=1000><P>a>", "a>"},   {"<SYNC Start=1000><P>a<SYNC Start=2000>", "a"},
+  };
+  for (const auto &[text, line] : kCases) {
+    ASSERT_EQ(parse(text, SUB_FORMAT_SAMI), SUB_OK) << text;
+    EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {line}}})) << text;
+  }
 }
 
 TEST(Sami, NulEndsTheText) {
