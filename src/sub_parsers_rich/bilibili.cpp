@@ -10,6 +10,7 @@
 // dropped and character references decoded. Nothing is sorted.
 #include "sub_parsers_rich/bilibili.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -28,7 +29,7 @@ namespace {
 // Failure messages.
 constexpr char kNoCues[] = "no Bilibili danmaku";
 
-constexpr size_t kTagBufferSize = 1024;
+constexpr size_t kTagMax = 1023;
 constexpr size_t kValueBufferSize = 512;
 constexpr int kFieldCount = 4;
 
@@ -92,17 +93,16 @@ int sub_parse_bilibili(const char *text, size_t) {
   if (!comment.data) return SUB_ERR_NOMEM;
   closing_finder closing(end);
   bool taken = false;
-  char tag[kTagBufferSize];
   char value[kValueBufferSize];
+  static constexpr const char *kNames[] = {"p"};
   while (element) {
     const char *tag_end = static_cast<const char *>(memchr(element, '>', static_cast<size_t>(end - element)));
     if (!tag_end) break;
-    size_t tag_len = static_cast<size_t>(tag_end - element) + 1;
-    if (tag_len > kTagBufferSize - 1) tag_len = kTagBufferSize - 1;
-    memcpy(tag, element, tag_len);
-    tag[tag_len] = '\0';
+    // The p attribute is read from the first kTagMax bytes of the tag.
+    std::string_view tag(element, std::min(static_cast<size_t>(tag_end - element) + 1, kTagMax));
     value[0] = '\0';
-    const char *close = xml_get_attr(tag, "p", value, sizeof value) ? closing.next(tag_end + 1) : nullptr;
+    char *const values[] = {value};
+    const char *close = xml_get_attrs(tag, kNames, values, 1, sizeof value) ? closing.next(tag_end + 1) : nullptr;
     if (!close) {
       element = find_element(tag_end + 1, end);
       continue;

@@ -15,6 +15,7 @@
 // start.
 #include "sub_parsers_rich/ttml.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sub.h"
@@ -330,8 +331,8 @@ class ttml_scan {
   bool read_paragraph(const char *at) {
     const char *gt = find_gt(at);
     if (!gt) return false;
-    char tag[kParagraphTagMax + 1];
-    copy_tag(at, gt, kParagraphTagMax, tag);
+    // Attributes are read from the first kParagraphTagMax bytes of the tag.
+    std::string_view tag(at, std::min(static_cast<size_t>(gt - at) + 1, kParagraphTagMax));
     char begin[kValueSize] = "", end[kValueSize] = "", dur[kValueSize] = "", container[kValueSize] = "";
     static constexpr const char *kNames[] = {"begin", "end", "dur", "timeContainer"};
     char *const values[] = {begin, end, dur, container};

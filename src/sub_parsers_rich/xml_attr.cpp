@@ -7,6 +7,7 @@
 // the first such position is the first occurrence of the pattern.
 #include "sub_parsers_rich/xml_attr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,9 +18,12 @@ namespace {
 // The longest name a 64-byte pattern buffer holds with '=', quote and NUL.
 constexpr size_t kMaxNameLen = 61;
 
+// The first byte is compared apart: most '=' signs end another name.
 bool name_ends_at(const char *tag, const char *eq, const char *name, size_t len) {
   if (static_cast<size_t>(eq - tag) < len) return false;
-  return sub_mem_ieq(eq - len, name, len);
+  const char *start = eq - len;
+  return sub_ascii_lower(static_cast<unsigned char>(*start)) == sub_ascii_lower(static_cast<unsigned char>(*name)) &&
+         sub_mem_ieq(start + 1, name + 1, len - 1);
 }
 
 // The general form, for names the fast form cannot take: the pattern as the
@@ -37,27 +41,31 @@ const char *find_value_by_pattern(const char *tag, const char *name, char *quote
   return nullptr;
 }
 
-// The value ends at its quote, at the tag's NUL or where out is full: two
-// bounded library scans instead of three tests a byte.
-void copy_value(const char *value, char quote, char *out, size_t cap) {
-  size_t n = strnlen(value, cap - 1);
+// The value ends at its quote, at the tag's end or where out is full.
+void copy_value(const char *value, const char *tag_end, char quote, char *out, size_t cap) {
+  size_t n = std::min(cap - 1, static_cast<size_t>(tag_end - value));
   if (const void *closing = memchr(value, quote, n))
     n = static_cast<size_t>(static_cast<const char *>(closing) - value);
   memcpy(out, value, n);
   out[n] = '\0';
 }
 
+const char *find_eq(const char *from, const char *end) {
+  return static_cast<const char *>(memchr(from, '=', static_cast<size_t>(end - from)));
+}
+
 }  // namespace
 
-int xml_get_attrs(const char *tag, const char *const *names, char *const *values, int count, size_t cap) {
+int xml_get_attrs(std::string_view tag_text, const char *const *names, char *const *values, int count, size_t cap) {
   constexpr int kMaxNames = 8;
-  if (!tag || count <= 0 || count > kMaxNames || cap == 0) return 0;
+  if (count <= 0 || count > kMaxNames || cap == 0) return 0;
+  const char *tag = tag_text.data(), *end = tag + tag_text.size();
   size_t lens[kMaxNames];
   const char *double_hit[kMaxNames] = {}, *single_hit[kMaxNames] = {};
   for (int i = 0; i < count; i++) lens[i] = strlen(names[i]);
   int open = count;  // names still without a double-quoted match
-  for (const char *eq = strchr(tag, '='); eq && open; eq = strchr(eq + 1, '=')) {
-    if (eq[1] != '"' && eq[1] != '\'') continue;
+  for (const char *eq = find_eq(tag, end); eq && open; eq = find_eq(eq + 1, end)) {
+    if (end - eq < 2 || (eq[1] != '"' && eq[1] != '\'')) continue;
     for (int i = 0; i < count; i++) {
       if (double_hit[i] || (eq[1] == '\'' && single_hit[i]) || !name_ends_at(tag, eq, names[i], lens[i])) continue;
       if (eq[1] == '"') {
@@ -71,9 +79,9 @@ int xml_get_attrs(const char *tag, const char *const *names, char *const *values
   int found = 0;
   for (int i = 0; i < count; i++) {
     if (double_hit[i]) {
-      copy_value(double_hit[i], '"', values[i], cap);
+      copy_value(double_hit[i], end, '"', values[i], cap);
     } else if (single_hit[i]) {
-      copy_value(single_hit[i], '\'', values[i], cap);
+      copy_value(single_hit[i], end, '\'', values[i], cap);
     } else {
       continue;
     }
@@ -82,12 +90,16 @@ int xml_get_attrs(const char *tag, const char *const *names, char *const *values
   return found;
 }
 
+int xml_get_attrs(const char *tag, const char *const *names, char *const *values, int count, size_t cap) {
+  return tag ? xml_get_attrs(std::string_view(tag), names, values, count, cap) : 0;
+}
+
 int xml_get_attr(const char *tag, const char *name, char *out, size_t cap) {
   if (!tag || !name || !out || cap == 0) return 0;
   if (strlen(name) <= kMaxNameLen && !strchr(name, '=')) return xml_get_attrs(tag, &name, &out, 1, cap);
   char quote = '"';
   const char *value = find_value_by_pattern(tag, name, &quote);
   if (!value) return 0;
-  copy_value(value, quote, out, cap);
+  copy_value(value, value + strlen(value), quote, out, cap);
   return 1;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // Finds name=" (ASCII case-insensitive, first occurrence anywhere in tag,
 // even inside a longer name or another value), else name=' , and copies the
@@ -15,3 +16,7 @@ int xml_get_attr(const char *tag, const char *name, char *out, size_t cap);
 // give, and is left untouched when that is 0. Returns how many were found.
 // Names must be at most 61 bytes and hold no '='.
 int xml_get_attrs(const char *tag, const char *const *names, char *const *values, int count, size_t cap);
+
+// The same for a tag given as its bytes, which hold no NUL, so that a tag
+// in the document needs no copy.
+int xml_get_attrs(std::string_view tag, const char *const *names, char *const *values, int count, size_t cap);

@@ -11,6 +11,7 @@
 // inner level stays as written).
 #include "sub_parsers_rich/ytxml.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -49,7 +50,7 @@ bool float_ms(float ms, int32_t *out) {
 }
 
 // start_ms and end_ms of an element, or false when either is unusable.
-bool element_span(const char *tag, int32_t *start_ms, int32_t *end_ms) {
+bool element_span(std::string_view tag, int32_t *start_ms, int32_t *end_ms) {
   char start_value[kValueSize] = "", dur_value[kValueSize] = "";
   static constexpr const char *kNames[] = {"start", "dur"};
   char *const values[] = {start_value, dur_value};
@@ -85,10 +86,8 @@ class ytxml_scan {
  private:
   void read_element(const char *at, const char *gt) {
     bool self_closing = gt[-1] == '/';
-    size_t tag_len = static_cast<size_t>(gt - at) + 1;
-    if (tag_len > kTagMax) tag_len = kTagMax;
-    memcpy(tag_, at, tag_len);
-    tag_[tag_len] = '\0';
+    // Attributes are read from the first kTagMax bytes of the tag.
+    std::string_view tag(at, std::min(static_cast<size_t>(gt - at) + 1, kTagMax));
     cursor_ = gt + 1;
     if (self_closing) return;  // no content, so no cue
     const char *close = close_.find(gt);
@@ -96,7 +95,7 @@ class ytxml_scan {
     std::string_view line = sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
     cursor_ = close + 7;
     int32_t start_ms = 0, end_ms = 0;
-    if (!element_span(tag_, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;
+    if (!element_span(tag, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;
     int index = sub_cue_add(start_ms, end_ms);
     if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
   }
@@ -104,7 +103,6 @@ class ytxml_scan {
   const char *cursor_;
   const char *end_;
   sub_forward_finder close_;
-  char tag_[kTagMax + 1];
   char text_[SUB_CUE_LINE_MAX + 1];
 };
 

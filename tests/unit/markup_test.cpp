@@ -257,6 +257,23 @@ TEST_P(AttrTest, BatchMatchesSingleLookups) {
   for (int i = 0; i < n; i++) EXPECT_STREQ(batch[i], single[i]) << names[i];
 }
 
+// A tag read in place, cut at every length, gives what a NUL-terminated copy
+// of those bytes gives: a value ends at the end of the view.
+TEST_P(AttrTest, ViewMatchesCopy) {
+  const attr_case &c = GetParam();
+  const std::string name = c.attr;
+  if (name.find('=') != std::string::npos || name.size() > 61) return;
+  const std::string tag = c.tag;
+  for (size_t len = 0; len <= tag.size(); len++) {
+    const std::string copy = tag.substr(0, len);
+    char from_copy[600] = "untouched", in_place[600] = "untouched";
+    char *const values[] = {in_place};
+    const int found = xml_get_attr(copy.c_str(), c.attr, from_copy, c.cap);
+    EXPECT_EQ(xml_get_attrs(std::string_view(tag.data(), len), &c.attr, values, 1, c.cap), found) << len;
+    EXPECT_STREQ(in_place, from_copy) << len;
+  }
+}
+
 TEST(Markup, AttrLongValueIn512Buffer) {
   std::string tag = "<d p=\"" + std::string(600, '7') + "\">";
   char out[512];
