@@ -26,11 +26,13 @@ class sub_line_reader {
   sub_line_reader(const char *buf, size_t len) : pos_(buf), end_(buf + len), block_(buf), scanned_(buf) {}
   // The next line without its terminator; false once every line was read.
   bool next(std::string_view &line) {
+    if (next_plain(line)) return true;
     size_t cstr_len;
     return advance(line, cstr_len);
   }
   // The next line as a NUL-terminated copy of it reads: up to its first NUL.
   bool next_cstr(std::string_view &line) {
+    if (next_plain(line)) return true;
     size_t cstr_len;
     if (!advance(line, cstr_len)) return false;
     line = line.substr(0, cstr_len);
@@ -38,6 +40,27 @@ class sub_line_reader {
   }
 
  private:
+  // The usual line, read here without a call: its first candidate is an LF,
+  // or a CR whose LF lies in the same block. No NUL can stand before that
+  // candidate (a NUL is a candidate too), so both kinds of line read alike.
+  // Anything else is left to advance(), with the candidate still unread.
+  bool next_plain(std::string_view &line) {
+    if (candidates_ == 0 && !refill()) return false;
+    const char *p = block_ + __builtin_ctzll(candidates_);
+    size_t term;
+    if (*p == '\n') {
+      term = 1;
+    } else if (*p == '\r' && p + 1 < scanned_ && p[1] == '\n') {
+      term = 2;
+      candidates_ &= candidates_ - 1;  // the CR; the LF goes below
+    } else {
+      return false;
+    }
+    candidates_ &= candidates_ - 1;
+    line = std::string_view(pos_, static_cast<size_t>(p - pos_));
+    pos_ = p + term;
+    return true;
+  }
   bool advance(std::string_view &line, size_t &cstr_len);
   // The next byte that may begin a terminator or is a NUL, or null at the
   // end. The text is looked at 64 bytes at a time, and the bytes of interest

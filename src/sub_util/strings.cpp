@@ -59,18 +59,7 @@ char *sub_str_casestr(const char *haystack, const char *needle) {
   return nullptr;
 }
 
-std::string_view sub_view_trim(std::string_view v) {
-  size_t b = 0, e = v.size();
-  while (b < e && sub_is_blank(static_cast<unsigned char>(v[b]))) b++;
-  while (e > b && sub_is_blank(static_cast<unsigned char>(v[e - 1]))) e--;
-  return v.substr(b, e - b);
-}
-
 std::string_view sub_view_cstr(std::string_view v) {
   const void *nul = memchr(v.data(), '\0', v.size());
   return nul ? v.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - v.data())) : v;
-}
-
-bool sub_view_istart(std::string_view v, std::string_view prefix) {
-  return v.size() >= prefix.size() && sub_mem_ieq(v.data(), prefix.data(), prefix.size());
 }

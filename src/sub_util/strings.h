@@ -36,12 +36,20 @@ inline bool sub_mem_ieq(const char *a, const char *b, size_t n) {
   return true;
 }
 
-// The view with TAB, LF, CR and SPACE removed at both ends.
-std::string_view sub_view_trim(std::string_view v);
+// The view with TAB, LF, CR and SPACE removed at both ends. Inline: every
+// line of every line-based format passes through it.
+inline std::string_view sub_view_trim(std::string_view v) {
+  size_t b = 0, e = v.size();
+  while (b < e && sub_is_blank(static_cast<unsigned char>(v[b]))) b++;
+  while (e > b && sub_is_blank(static_cast<unsigned char>(v[e - 1]))) e--;
+  return v.substr(b, e - b);
+}
 // The view up to its first NUL byte: the line as a C-string copy would read.
 std::string_view sub_view_cstr(std::string_view v);
 // ASCII case-insensitive prefix test on a view.
-bool sub_view_istart(std::string_view v, std::string_view prefix);
+inline bool sub_view_istart(std::string_view v, std::string_view prefix) {
+  return v.size() >= prefix.size() && sub_mem_ieq(v.data(), prefix.data(), prefix.size());
+}
 // ASCII case-insensitive equality of two views.
 inline bool sub_view_ieq(std::string_view a, std::string_view b) {
   return a.size() == b.size() && sub_view_istart(a, b);
