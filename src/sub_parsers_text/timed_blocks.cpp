@@ -17,17 +17,65 @@ struct arrow_match {
   size_t len;
 };
 
-// The three spellings are searched in turn: the order decides, not which
-// stands first in the line.
+// The three spellings are looked for in turn: the order decides, not which
+// stands first in the line. One walk over the dashes finds the first of each.
 bool find_arrow(std::string_view line, arrow_match &m) {
-  for (std::string_view arrow : {std::string_view("-->"), std::string_view("- >"), std::string_view("->")}) {
-    size_t pos = line.find(arrow);
-    if (pos != std::string_view::npos) {
-      m = {pos, arrow.size()};
+  size_t spaced = std::string_view::npos, short_arrow = std::string_view::npos;
+  for (size_t dash = line.find('-'); dash != std::string_view::npos; dash = line.find('-', dash + 1)) {
+    std::string_view after = line.substr(dash + 1, 2);
+    if (after == "->") {
+      m = {dash, 3};
       return true;
     }
+    if (spaced == std::string_view::npos && after == " >") spaced = dash;
+    if (short_arrow == std::string_view::npos && !after.empty() && after[0] == '>') short_arrow = dash;
+  }
+  if (spaced != std::string_view::npos) {
+    m = {spaced, 3};
+    return true;
+  }
+  if (short_arrow != std::string_view::npos) {
+    m = {short_arrow, 2};
+    return true;
   }
   return false;
+}
+
+// The timing line nearly every file holds, "hh:mm:ss,mmm --> hh:mm:ss,mmm"
+// (one to three hour digits, either fraction separator), checked and read
+// at fixed positions. The general reader reads such a line to the same
+// times, ignoring whatever follows the end time in both cases.
+constexpr std::string_view kUsualArrow = " --> ";
+constexpr size_t kMaxHourDigits = 3;
+// What follows the hours: ":mm:ss,mmm", checked as two overlapping words.
+constexpr size_t kClockTail = 10;
+constexpr sub_shape8 kClockTailHead(":00:00.0"), kClockTailEnd("0:00.000");
+
+// The clock at the start of s: its length, or 0 when s does not begin with
+// one of that shape or its time is too large for the usual reading.
+size_t read_usual_clock(std::string_view s, int *ms) {
+  size_t hours = 0;
+  while (hours <= kMaxHourDigits && hours < s.size() && sub_is_digit(static_cast<unsigned char>(s[hours]))) hours++;
+  if (hours == 0 || hours > kMaxHourDigits || s.size() < hours + kClockTail) return 0;
+  const char *tail = s.data() + hours;
+  if (!kClockTailHead.matches(tail) || !kClockTailEnd.matches(tail + 2)) return 0;
+  int64_t h = 0;
+  for (size_t i = 0; i < hours; i++) h = h * 10 + (s[i] - '0');
+  int64_t total = h * 3600000 + sub_two_digits(tail + 1) * 60000 + sub_two_digits(tail + 4) * 1000 +
+                  sub_two_digits(tail + 7) * 10 + (tail[9] - '0');
+  if (total > SUB_MAX_MS) return 0;
+  *ms = static_cast<int>(total);
+  return hours + kClockTail;
+}
+
+bool read_usual_timing(std::string_view line, int *start_ms, int *end_ms) {
+  int start, end;
+  size_t len = read_usual_clock(line, &start);
+  if (len == 0 || line.substr(len, kUsualArrow.size()) != kUsualArrow) return false;
+  if (read_usual_clock(line.substr(len + kUsualArrow.size()), &end) == 0) return false;
+  *start_ms = start;
+  *end_ms = end;
+  return true;
 }
 
 // Only the first `max` bytes of a side of the arrow are read.
@@ -36,8 +84,7 @@ int time_of(std::string_view part, size_t max) { return sub_parse_hms_ms_view(pa
 }  // namespace
 
 bool srt_try_tc_view(std::string_view line, int *start_ms, int *end_ms) {
-  // Every arrow begins with '-': most text lines are ruled out at once.
-  if (line.find('-') == std::string_view::npos) return false;
+  if (read_usual_timing(line, start_ms, end_ms)) return true;
   arrow_match arrow;
   if (!find_arrow(line, arrow)) return false;
   int start = time_of(line.substr(0, arrow.pos), kBeforeArrowMax);
