@@ -46,33 +46,12 @@ bool find_arrow(std::string_view line, arrow_match &m) {
 // at fixed positions. The general reader reads such a line to the same
 // times, ignoring whatever follows the end time in both cases.
 constexpr std::string_view kUsualArrow = " --> ";
-constexpr size_t kMaxHourDigits = 3;
-// What follows the hours: ":mm:ss,mmm", checked as two overlapping words.
-constexpr size_t kClockTail = 10;
-constexpr sub_shape8 kClockTailHead(":00:00.0"), kClockTailEnd("0:00.000");
-
-// The clock at the start of s: its length, or 0 when s does not begin with
-// one of that shape or its time is too large for the usual reading.
-size_t read_usual_clock(std::string_view s, int *ms) {
-  size_t hours = 0;
-  while (hours <= kMaxHourDigits && hours < s.size() && sub_is_digit(static_cast<unsigned char>(s[hours]))) hours++;
-  if (hours == 0 || hours > kMaxHourDigits || s.size() < hours + kClockTail) return 0;
-  const char *tail = s.data() + hours;
-  if (!kClockTailHead.matches(tail) || !kClockTailEnd.matches(tail + 2)) return 0;
-  int64_t h = 0;
-  for (size_t i = 0; i < hours; i++) h = h * 10 + (s[i] - '0');
-  int64_t total = h * 3600000 + sub_two_digits(tail + 1) * 60000 + sub_two_digits(tail + 4) * 1000 +
-                  sub_two_digits(tail + 7) * 10 + (tail[9] - '0');
-  if (total > SUB_MAX_MS) return 0;
-  *ms = static_cast<int>(total);
-  return hours + kClockTail;
-}
 
 bool read_usual_timing(std::string_view line, int *start_ms, int *end_ms) {
   int start, end;
-  size_t len = read_usual_clock(line, &start);
+  size_t len = sub_read_fixed_hms_ms(line, &start);
   if (len == 0 || line.substr(len, kUsualArrow.size()) != kUsualArrow) return false;
-  if (read_usual_clock(line.substr(len + kUsualArrow.size()), &end) == 0) return false;
+  if (sub_read_fixed_hms_ms(line.substr(len + kUsualArrow.size()), &end) == 0) return false;
   *start_ms = start;
   *end_ms = end;
   return true;

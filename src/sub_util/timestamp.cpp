@@ -52,7 +52,57 @@ int total_or_invalid(int64_t h, int64_t m, int64_t s, int64_t frac) {
 
 bool is_fraction_separator(char c) { return c == '.' || c == ','; }
 
+// The fixed-position readings see at most this many hour digits.
+constexpr size_t kFixedHourDigits = 3;
+
+// The count of hour digits s begins with, 0 when none or more than three;
+// their value goes to hours.
+size_t leading_hours(std::string_view s, int64_t &hours) {
+  size_t n = 0;
+  hours = 0;
+  for (; n <= kFixedHourDigits && n < s.size() && sub_is_digit(static_cast<unsigned char>(s[n])); n++)
+    hours = hours * 10 + (s[n] - '0');
+  return n > kFixedHourDigits ? 0 : n;
+}
+
+// What follows the hours in "h:mm:ss,mmm", as two overlapping words.
+constexpr size_t kHmsTail = 10;
+constexpr sub_shape8 kHmsTailHead(":00:00.0"), kHmsTailEnd("0:00.000");
+// ... and in ASS's "h:mm:ss.cc".
+constexpr size_t kSsaTail = 9;
+constexpr sub_shape8 kSsaTailHead(":00:00.0"), kSsaTailEnd("00:00.00");
+
+// ASS's own spelling at the start of s, read at fixed positions: true and
+// the time, or false when s holds another spelling (a third fraction digit,
+// a ':' before the fraction, four hour digits) or the time is too large.
+bool read_fixed_ssa(std::string_view s, int *ms) {
+  int64_t hours;
+  size_t n = leading_hours(s, hours);
+  if (n == 0 || s.size() < n + kSsaTail) return false;
+  const char *tail = s.data() + n;
+  if (!kSsaTailHead.matches(tail) || !kSsaTailEnd.matches(tail + 1)) return false;
+  if (s.size() > n + kSsaTail && sub_is_digit(static_cast<unsigned char>(tail[kSsaTail]))) return false;
+  int total =
+      total_or_invalid(hours, sub_two_digits(tail + 1), sub_two_digits(tail + 4), sub_two_digits(tail + 7) * 10);
+  if (total < 0) return false;
+  *ms = total;
+  return true;
+}
+
 }  // namespace
+
+size_t sub_read_fixed_hms_ms(std::string_view s, int *ms) {
+  int64_t hours;
+  size_t n = leading_hours(s, hours);
+  if (n == 0 || s.size() < n + kHmsTail) return 0;
+  const char *tail = s.data() + n;
+  if (!kHmsTailHead.matches(tail) || !kHmsTailEnd.matches(tail + 2)) return 0;
+  int total = total_or_invalid(hours, sub_two_digits(tail + 1), sub_two_digits(tail + 4),
+                               sub_two_digits(tail + 7) * 10 + (tail[9] - '0'));
+  if (total < 0) return 0;
+  *ms = total;
+  return n + kHmsTail;
+}
 
 // The usual spellings, "hh:mm:ss,mmm" and "hh:mm:ss.cc" (or with the other
 // separator), read at once: three fraction digits are milliseconds (more
@@ -111,6 +161,8 @@ int sub_parse_ssa_time(const char *s) { return s ? sub_parse_ssa_time_view(std::
 int sub_parse_ssa_time_view(std::string_view text) {
   cursor c{text.data(), text.data() + text.size()};
   while (c.peek() == ' ' || c.peek() == '\t') c.p++;
+  int usual;
+  if (read_fixed_ssa(std::string_view(c.p, static_cast<size_t>(c.end - c.p)), &usual)) return usual;
   int64_t fields[3];
   for (int i = 0; i < 3; i++) {
     if (!c.digit()) return -1;

@@ -27,6 +27,12 @@ int sub_parse_ssa_time(const char *s);
 // The same on a view: its end reads as the end of the text.
 int sub_parse_ssa_time_view(std::string_view s);
 
+// The usual "h:mm:ss,mmm" (1 to 3 hour digits, exactly three fraction
+// digits, '.' or ',') at the start of s, read at fixed positions: its length
+// and the time, or 0 when s does not begin with that shape or the time is
+// too large. sub_parse_hms_ms_view reads every such clock to the same time.
+size_t sub_read_fixed_hms_ms(std::string_view s, int *ms);
+
 // An 8-byte pattern a fixed-position clock reader checks its bytes against,
 // all 8 at once: '0' stands for any digit, '.' for either fraction separator
 // ('.' or ','), any other byte for itself.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -93,6 +94,48 @@ TEST(HmsStrict, Table) {
 
 TEST(SsaTime, Table) {
   for (const time_case &c : kSsa) EXPECT_EQ(sub_parse_ssa_time(c.text), c.ms) << c.text;
+}
+
+// The ASS rule written out plainly, to check the fixed-position reading of
+// "h:mm:ss.cc" against it byte by byte.
+int ssa_reference(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) i++;
+  auto digit = [&](size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+  long long fields[3] = {0, 0, 0};
+  for (int f = 0; f < 3; f++) {
+    if (!digit(i)) return -1;
+    for (; digit(i); i++) fields[f] = fields[f] * 10 + (s[i] - '0');
+    if (f < 2 && (i >= s.size() || s[i++] != ':')) return -1;
+  }
+  long long frac = 0;
+  if (i < s.size() && (s[i] == '.' || s[i] == ',' || s[i] == ':')) {
+    int digits = 0;
+    for (i++; digit(i); i++)
+      if (digits < 3) frac = frac * 10 + (s[i] - '0'), digits++;
+    for (; digits > 0 && digits < 3; digits++) frac *= 10;
+  }
+  long long total = fields[0] * 3600000 + fields[1] * 60000 + fields[2] * 1000 + frac;
+  return total > INT32_MAX ? -1 : static_cast<int>(total);
+}
+
+TEST(SsaTime, EveryByteReplacedAndEveryLengthReadsAsTheRule) {
+  const std::string kTimes[] = {"1:23:45.67",  " 9:59:59,99",  "0:00:00.00x",  "1:23:45.678",
+                                "12:34:56.78", "123:45:06,78", "596:31:23.64", "597:00:00.00"};
+  const char kReplacements[] = {'a', '0', '9', '/', ':', ';', ',', '.', ' ', '\t', '\x80', '\xff', '\0'};
+  for (const std::string &base : kTimes) {
+    for (size_t len = 0; len <= base.size(); len++) {
+      std::string_view cut(base.data(), len);
+      EXPECT_EQ(sub_parse_ssa_time_view(cut), ssa_reference(cut)) << base << " cut at " << len;
+    }
+    for (size_t at = 0; at < base.size(); at++) {
+      for (char r : kReplacements) {
+        std::string time = base;
+        time[at] = r;
+        EXPECT_EQ(sub_parse_ssa_time_view(time), ssa_reference(time)) << ::testing::PrintToString(time);
+      }
+    }
+  }
 }
 
 // A view ends the text where it ends, also in the middle of the digits.
