@@ -17,30 +17,33 @@ bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // power of ten up to 10^22 are both exact doubles, so their quotient is
 // rounded once, correctly, as strtod rounds. Anything else (white space,
 // exponents, hexadecimal, "inf", "nan", long mantissas) is left to strtod.
-bool read_plain_decimal(const char *s, double *out, char **end) {
+// The bytes are read while in_text(p) holds; returns the end of the number,
+// or null when strtod has to decide.
+template <typename InText>
+const char *read_plain_decimal(const char *s, InText in_text, double *out) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  auto digit_at = [&](const char *p) { return in_text(p) && *p >= '0' && *p <= '9'; };
   const char *p = s;
-  bool negative = *p == '-';
-  if (*p == '-' || *p == '+') p++;
+  bool negative = in_text(p) && *p == '-';
+  if (in_text(p) && (*p == '-' || *p == '+')) p++;
   uint64_t mantissa = 0;
   int digits = 0, fraction = 0;
-  for (; *p >= '0' && *p <= '9'; p++, digits++) {
-    if (digits == 19) return false;
+  for (; digit_at(p); p++, digits++) {
+    if (digits == 19) return nullptr;
     mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
   }
-  if (*p == '.') {
-    for (p++; *p >= '0' && *p <= '9'; p++, digits++, fraction++) {
-      if (digits == 19) return false;
+  if (in_text(p) && *p == '.') {
+    for (p++; digit_at(p); p++, digits++, fraction++) {
+      if (digits == 19) return nullptr;
       mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
     }
   }
-  if (digits == 0 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return false;
-  if (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X' || *p == 'p' || *p == 'P') return false;
+  if (digits == 0 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return nullptr;
+  if (in_text(p) && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X' || *p == 'p' || *p == 'P')) return nullptr;
   double v = static_cast<double>(mantissa) / kPow10[fraction];
   *out = negative ? -v : v;
-  if (end) *end = const_cast<char *>(p);
-  return true;
+  return p;
 }
 
 locale_t c_locale() {
@@ -52,7 +55,11 @@ locale_t c_locale() {
 
 double sub_strtod(const char *s, char **end) {
   double plain;
-  if (read_plain_decimal(s, &plain, end)) return plain;
+  if (const char *stop = read_plain_decimal(
+          s, [](const char *) { return true; }, &plain)) {
+    if (end) *end = const_cast<char *>(stop);
+    return plain;
+  }
   locale_t loc = c_locale();
   return loc ? strtod_l(s, end, loc) : strtod(s, end);
 }
@@ -60,6 +67,12 @@ double sub_strtod(const char *s, char **end) {
 float sub_strtof(const char *s, char **end) {
   locale_t loc = c_locale();
   return loc ? strtof_l(s, end, loc) : strtof(s, end);
+}
+
+size_t sub_read_plain_decimal(const char *s, size_t n, double *out) {
+  const char *stop = read_plain_decimal(
+      s, [end = s + n](const char *p) { return p < end; }, out);
+  return stop ? static_cast<size_t>(stop - s) : 0;
 }
 
 double sub_atof(const char *s) { return sub_strtod(s, nullptr); }

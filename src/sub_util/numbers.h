@@ -2,12 +2,20 @@
 // locale, whatever locale the host has set, and with every overflow defined.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // strtod / strtof in the C locale: leading white space, a sign, decimal or
 // hexadecimal digits with a fraction and an exponent, "inf", "nan".
 double sub_strtod(const char *s, char **end);
 float sub_strtof(const char *s, char **end);
+// The plain decimal that starts the n bytes at s (a sign, at most 19 digits
+// with a point among or after them, no exponent), to the bits sub_strtod
+// reads from the same bytes terminated: returns the bytes read, or 0 when
+// they start with anything else or a number sub_strtod reads itself
+// (white space, an exponent, hexadecimal, "inf", "nan", a mantissa beyond
+// 2^53 or more than 22 fraction digits), *out then unchanged.
+size_t sub_read_plain_decimal(const char *s, size_t n, double *out);
 // atof: sub_strtod without the end pointer (0.0 when no number is read).
 double sub_atof(const char *s);
 // sub_atof with NaN and the infinities ("nan", "inf", "1e309") read as 0,

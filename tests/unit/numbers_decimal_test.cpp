@@ -73,4 +73,59 @@ TEST(PlainDecimal, RandomDecimalsMatchLibc) {
   }
 }
 
+// The bounded reading, at every cut of each string: what it reads is what
+// sub_strtod reads from the same bytes terminated, to the bit and the byte.
+void expect_bounded_as_terminated(const std::string &s) {
+  for (size_t n = 0; n <= s.size(); n++) {
+    std::string terminated = s.substr(0, n);
+    char *end = nullptr;
+    double want = sub_strtod(terminated.c_str(), &end);
+    double got = -1.0;
+    size_t read = sub_read_plain_decimal(s.data(), n, &got);
+    if (read == 0) {
+      ASSERT_EQ(got, -1.0) << s << " cut at " << n << ": left unchanged";
+      continue;
+    }
+    ASSERT_EQ(read, static_cast<size_t>(end - terminated.c_str())) << s << " cut at " << n;
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << s << " cut at " << n;
+  }
+}
+
+TEST(PlainDecimal, BoundedReadingAtEveryCut) {
+  for (const char *s : {"23.45,",
+                        "-0.5",
+                        "+7]",
+                        "5.",
+                        ".5",
+                        "-0",
+                        "1.001",
+                        "9007199254740992",
+                        "9007199254740993",
+                        "1234567890123456789",
+                        "12345678901234567890",
+                        "0.1234567890123456789012",
+                        "0.12345678901234567890123",
+                        "1e3",
+                        "1.5E-2",
+                        "0x1A",
+                        " 3.5",
+                        "inf",
+                        "nan",
+                        "25p"})
+    expect_bounded_as_terminated(s);
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 20000; i++) {
+    std::string s;
+    for (int k = static_cast<int>(rng() % 24); k > 0; k--) s += "0123456789012345.-+,eEx "[rng() % 24];
+    expect_bounded_as_terminated(s);
+  }
+  // The plain forms are read, not left to strtod.
+  double v;
+  EXPECT_EQ(sub_read_plain_decimal("25,1", 4, &v), 2u);
+  EXPECT_EQ(sub_read_plain_decimal("-12.5", 5, &v), 5u);
+  EXPECT_EQ(v, -12.5);
+  EXPECT_EQ(sub_read_plain_decimal("12.5", 3, &v), 3u);
+  EXPECT_EQ(v, 12.0);
+}
+
 }  // namespace
