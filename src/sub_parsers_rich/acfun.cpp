@@ -12,17 +12,24 @@
 
 #include <yyjson.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sub.h"
+#include "sub_charset/decoders.h"
 #include "sub_parsers_rich/danmaku.h"
 #include "sub_util/format_desc.h"
 #include "sub_util/memory.h"
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
+#include "sub_util/utf8.h"
 
 namespace {
 
@@ -53,22 +60,99 @@ bool is_key(yyjson_val *key, char name) {
   return unsafe_yyjson_get_len(key) == 1 && unsafe_yyjson_get_str(key)[0] == name;
 }
 
-// "time,colour,mode,size" -> d; false when the string has no field at all.
-bool read_fields(yyjson_val *c, sub_danmaku *d) {
+// Negative times start at 0.
+int32_t start_at_or_after_zero(double seconds) {
+  int32_t start = sub_danmaku_start_ms(seconds);
+  return start > 0 ? start : 0;
+}
+
+// A cursor over comma fields that are plain numbers, each ended by a comma
+// (passed) or the end of the string.
+struct plain_fields {
+  const char *p, *end;
+
+  bool more() const { return p < end; }
+  bool field_end() {
+    if (p == end) return true;
+    if (*p != ',') return false;
+    p++;
+    return true;
+  }
+  bool decimal(double *v) {
+    size_t n = sub_read_plain_decimal(p, static_cast<size_t>(end - p), v);
+    p += n;
+    return n > 0 && field_end();
+  }
+  // At most max_digits digits, so that no overflow rule applies.
+  bool digits(uint64_t *v, ptrdiff_t max_digits) {
+    const char *first = p;
+    uint64_t x = 0;
+    for (; p < end && p - first < max_digits && sub_is_digit(static_cast<unsigned char>(*p)); p++)
+      x = x * 10 + static_cast<uint64_t>(*p - '0');
+    *v = x;
+    return p > first && field_end();
+  }
+};
+
+constexpr ptrdiff_t kMaxColourDigits = 19;  // below 2^64
+constexpr ptrdiff_t kMaxModeDigits = 9;     // below INT_MAX
+
+// The usual attributes, "12.5,16777215,1,25,...": the first fields plain
+// numbers without empty fields between them. Read in one pass to the values
+// the general reading below gives; false leaves the string to it.
+bool read_plain_fields(std::string_view c, sub_danmaku *d) {
+  plain_fields f{c.data(), c.data() + c.size()};
+  double seconds, size;
+  uint64_t colour, mode;
+  if (!f.decimal(&seconds)) return false;
+  d->start_ms = start_at_or_after_zero(seconds);
+  d->color = SUB_DEFAULT_DANMAKU_COLOR;
+  d->mode = SUB_DEFAULT_DANMAKU_MODE;
+  d->fontsize = SUB_DEFAULT_FONTSIZE;
+  if (!f.more()) return true;
+  if (!f.digits(&colour, kMaxColourDigits)) return false;
+  d->color = sub_danmaku_color_of(colour);
+  if (!f.more()) return true;
+  if (!f.digits(&mode, kMaxModeDigits)) return false;
+  d->mode = static_cast<int32_t>(mode);
+  if (!f.more()) return true;
+  if (!f.decimal(&size)) return false;
+  d->fontsize = sub_danmaku_fontsize_of(size);
+  return true;
+}
+
+}  // namespace
+
+bool acfun_read_fields(std::string_view c, sub_danmaku *d) {
+  c = c.substr(0, kFieldsBufferSize - 1);
+  return read_plain_fields(c, d) || acfun_read_fields_general(c, d);
+}
+
+bool acfun_read_fields_general(std::string_view c, sub_danmaku *d) {
   char buf[kFieldsBufferSize];
-  size_t n = unsafe_yyjson_get_len(c);
-  if (n > sizeof buf - 1) n = sizeof buf - 1;
-  memcpy(buf, unsafe_yyjson_get_str(c), n);
-  buf[n] = '\0';
+  c = c.substr(0, sizeof buf - 1);
+  memcpy(buf, c.data(), c.size());
+  buf[c.size()] = '\0';
   char *fields[kFieldCount];
   int count = sub_danmaku_split(buf, fields, kFieldCount);
   if (count == 0) return false;
-  int32_t start = sub_danmaku_start_ms(sub_atof_finite(fields[0]));
-  d->start_ms = start > 0 ? start : 0;
+  d->start_ms = start_at_or_after_zero(sub_atof_finite(fields[0]));
   d->color = count > 1 ? sub_danmaku_color(fields[1]) : SUB_DEFAULT_DANMAKU_COLOR;
   d->mode = count > 2 ? sub_atoi(fields[2]) : SUB_DEFAULT_DANMAKU_MODE;
   d->fontsize = count > 3 ? sub_danmaku_fontsize(fields[3]) : SUB_DEFAULT_FONTSIZE;
   return true;
+}
+
+namespace {
+
+// The danmaku of an object whose first "c" and "m" are the strings c and m;
+// 1 when its cue was added. The comment reads as a C string would: up to an
+// escaped NUL, if any.
+int add_danmaku(std::string_view c, std::string_view m) {
+  sub_danmaku d;
+  if (!acfun_read_fields(c, &d)) return 0;
+  std::string_view text = sub_view_cstr(m);
+  return sub_danmaku_add(d, text.data(), text.size()) >= 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -83,11 +167,8 @@ int acfun_add_from_obj(yyjson_val *value) {
     if (!m && is_key(key, 'm')) m = member;
   }
   if (!yyjson_is_str(c) || !yyjson_is_str(m)) return 0;
-  sub_danmaku d;
-  if (!read_fields(c, &d)) return 0;
-  // The comment as a C string would read: up to an escaped NUL, if any.
-  std::string_view text = sub_view_cstr({unsafe_yyjson_get_str(m), unsafe_yyjson_get_len(m)});
-  return sub_danmaku_add(d, text.data(), text.size()) >= 0 ? 1 : 0;
+  return add_danmaku({unsafe_yyjson_get_str(c), unsafe_yyjson_get_len(c)},
+                     {unsafe_yyjson_get_str(m), unsafe_yyjson_get_len(m)});
 }
 
 int acfun_walk(yyjson_val *value, int depth) {
@@ -116,9 +197,298 @@ int acfun_walk(yyjson_val *value, int depth) {
 
 namespace {
 
-// Both reads accept exactly the same documents; in place, the document holds
-// no copy of the text.
+// Most files have one shape: arrays (of arrays) of flat objects whose values
+// are strings, numbers or literals. That shape is read here straight from the
+// text, held to the rules yyjson holds it to, and no document is built (it is
+// several times the text, and slower to make than the danmaku themselves).
+// Whatever the scan does not follow to the letter (an object that holds a
+// container, nesting beyond kMaxScanNesting, an exponent or a long integer,
+// a byte out of place) is declined: yyjson and the walk above then read the
+// whole text and decide everything, invalid JSON included.
+constexpr int kMaxScanNesting = 32;
+constexpr int kMaxIntegerDigits = 18;   // far from any double's overflow
+constexpr int kMaxFractionDigits = 64;  // nor any underflow question
+
+// The unescaped bytes of a string that holds escapes.
+class scratch {
+ public:
+  ~scratch() { free(data_); }
+  scratch() = default;
+  scratch(const scratch &) = delete;
+  scratch &operator=(const scratch &) = delete;
+
+  void clear() { size_ = 0; }
+  // False when the bytes could not be kept (noted as running out of memory).
+  bool append(const char *s, size_t n) {
+    if (n == 0) return true;
+    if (n > cap_ - size_ && !grow(n)) return false;
+    memcpy(data_ + size_, s, n);
+    size_ += n;
+    return true;
+  }
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  bool grow(size_t n) {
+    size_t cap = cap_ ? cap_ : 64;
+    while (cap - size_ < n) cap *= 2;
+    auto *p = static_cast<char *>(realloc(data_, cap));
+    if (!p) {
+      sub_cur().out_of_memory = true;
+      return false;
+    }
+    data_ = p;
+    cap_ = cap;
+    return true;
+  }
+  char *data_ = nullptr;
+  size_t size_ = 0, cap_ = 0;
+};
+
+bool is_json_blank(char ch) { return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t'; }
+
+// A byte a string holds as it stands, a character of its own.
+bool is_plain_byte(char ch) {
+  auto b = static_cast<unsigned char>(ch);
+  return b >= 0x20 && b < 0x80 && ch != '"' && ch != '\\';
+}
+
+// The first byte from p on that a string does not hold as it stands: its
+// closing quote, a backslash, a control character, or the lead of a
+// multi-byte sequence; end when there is none.
+const char *plain_run_end(const char *p, const char *end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+  for (; end - p >= 16; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // Compared as signed bytes, 0x80 to 0xFF lie below the space too.
+    __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), _mm_cmplt_epi8(v, space));
+    int hit = _mm_movemask_epi8(stop);
+    if (hit) return p + __builtin_ctz(static_cast<unsigned>(hit));
+  }
+#endif
+  while (p < end && is_plain_byte(*p)) p++;
+  return p;
+}
+
+int hex_value(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+class shape_scan {
+ public:
+  shape_scan(const char *text, size_t len) : p_(text), end_(text + len) {}
+
+  // The danmaku added, or -1 when the text is declined.
+  int run() {
+    skip_blanks();
+    bool read = at('[') ? array(0) : at('{') && object(true);
+    if (!read) return -1;
+    skip_blanks();
+    return p_ == end_ ? added_ : -1;
+  }
+
+ private:
+  bool at(char ch) const { return p_ < end_ && *p_ == ch; }
+  void skip_blanks() {
+    while (p_ < end_ && is_json_blank(*p_)) p_++;
+  }
+  // After a member or an element: a comma and what follows it (true), or
+  // the closing bracket (false, *closed set); anything else declines.
+  bool next_item(char close, bool *closed) {
+    skip_blanks();
+    *closed = at(close);
+    if (*closed || !at(',')) return false;
+    p_++;
+    skip_blanks();
+    return true;
+  }
+
+  // p_ at '['. Its objects are danmaku candidates down to kMaxDepth, as
+  // acfun_walk takes them.
+  bool array(int depth) {
+    p_++;
+    skip_blanks();
+    bool closed = at(']');
+    while (!closed) {
+      bool read = at('{')   ? object(depth <= kMaxDepth)
+                  : at('[') ? depth + 1 < kMaxScanNesting && array(depth + 1)
+                            : scalar();
+      if (!read || (!next_item(']', &closed) && !closed)) return false;
+    }
+    p_++;
+    return true;
+  }
+
+  // p_ at '{'. A flat object; a candidate adds its danmaku when its first
+  // "c" and first "m" are both strings.
+  bool object(bool candidate) {
+    p_++;
+    skip_blanks();
+    enum class member : uint8_t { absent, string, other };
+    member c_kind = member::absent, m_kind = member::absent;
+    std::string_view c, m;
+    bool closed = at('}');
+    while (!closed) {
+      std::string_view key, value;
+      if (!at('"') || !key_string(&key)) return false;
+      bool is_c = c_kind == member::absent && key.size() == 1 && key[0] == 'c';
+      bool is_m = m_kind == member::absent && key.size() == 1 && key[0] == 'm';
+      skip_blanks();
+      if (!at(':')) return false;
+      p_++;
+      skip_blanks();
+      member kind = at('"') ? member::string : member::other;
+      bool read = kind == member::string ? string(is_c ? &c_ : is_m ? &m_ : nullptr, &value) : scalar();
+      if (!read) return false;
+      if (is_c) {
+        c_kind = kind;
+        c = value;
+      }
+      if (is_m) {
+        m_kind = kind;
+        m = value;
+      }
+      if (!next_item('}', &closed) && !closed) return false;
+    }
+    p_++;
+    if (candidate && c_kind == member::string && m_kind == member::string) added_ += add_danmaku(c, m);
+    return true;
+  }
+
+  // p_ at the opening quote of a key. Most are one plain byte ("c", "m"),
+  // taken without the string scan.
+  bool key_string(std::string_view *key) {
+    if (end_ - p_ >= 3 && p_[2] == '"' && is_plain_byte(p_[1])) {
+      *key = {p_ + 1, 1};
+      p_ += 3;
+      return true;
+    }
+    return string(&key_, key);
+  }
+
+  // A string, number or literal; containers are declined here.
+  bool scalar() {
+    if (at('"')) {
+      std::string_view ignored;
+      return string(nullptr, &ignored);
+    }
+    return literal("true") || literal("false") || literal("null") || number();
+  }
+  bool literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || memcmp(p_, word.data(), word.size()) != 0) return false;
+    p_ += word.size();
+    return true;
+  }
+  // "-", an integer without leading zeros, a fraction; no exponent.
+  bool number() {
+    const char *p = p_;
+    if (p < end_ && *p == '-') p++;
+    const char *digits = p;
+    while (p < end_ && sub_is_digit(static_cast<unsigned char>(*p))) p++;
+    if (p == digits || p - digits > kMaxIntegerDigits || (*digits == '0' && p - digits > 1)) return false;
+    if (p < end_ && *p == '.') {
+      digits = ++p;
+      while (p < end_ && sub_is_digit(static_cast<unsigned char>(*p))) p++;
+      if (p == digits || p - digits > kMaxFractionDigits) return false;
+    }
+    if (p < end_ && (*p == 'e' || *p == 'E')) return false;
+    p_ = p;
+    return true;
+  }
+
+  // p_ at the opening quote. *value is the string: the text's own bytes, or
+  // when it has escapes, their unescaped form in *out (left alone when out
+  // is null: only checked).
+  bool string(scratch *out, std::string_view *value) {
+    const char *begin = ++p_, *run = p_;
+    bool escaped = false;
+    for (;;) {
+      p_ = plain_run_end(p_, end_);
+      if (p_ == end_) return false;
+      auto ch = static_cast<unsigned char>(*p_);
+      if (ch == '"') break;
+      if (ch >= 0x80) {
+        size_t bad;
+        size_t n = sub_utf8_sequence(reinterpret_cast<const unsigned char *>(p_), static_cast<size_t>(end_ - p_), &bad);
+        if (n == 0) return false;
+        p_ += n;
+        continue;
+      }
+      if (ch != '\\') return false;  // a control character
+      if (out && !escaped) out->clear();
+      if (out && !out->append(run, static_cast<size_t>(p_ - run))) return false;
+      escaped = true;
+      if (!escape(out)) return false;
+      run = p_;
+    }
+    *value = {begin, static_cast<size_t>(p_ - begin)};
+    if (out && escaped) {
+      if (!out->append(run, static_cast<size_t>(p_ - run))) return false;
+      *value = out->view();
+    }
+    p_++;
+    return true;
+  }
+  // p_ at a backslash.
+  bool escape(scratch *out) {
+    if (end_ - p_ < 2) return false;
+    char ch = p_[1];
+    p_ += 2;
+    static constexpr char kNamed[] = "\"\"\\\\//b\bf\fn\nr\rt\t";
+    for (size_t i = 0; i + 1 < sizeof kNamed; i += 2)
+      if (ch == kNamed[i]) return !out || out->append(&kNamed[i + 1], 1);
+    return ch == 'u' && unicode_escape(out);
+  }
+  // p_ after "\u": a code point, or a surrogate pair in two escapes.
+  bool unicode_escape(scratch *out) {
+    uint32_t cp;
+    if (!hex4(&cp) || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      uint32_t low;
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+      p_ += 2;
+      if (!hex4(&low) || low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    char utf8[4];
+    return !out || out->append(utf8, sub_put_utf8(utf8, cp));
+  }
+  bool hex4(uint32_t *cp) {
+    if (end_ - p_ < 4) return false;
+    *cp = 0;
+    for (int i = 0; i < 4; i++) {
+      int v = hex_value(p_[i]);
+      if (v < 0) return false;
+      *cp = *cp << 4 | static_cast<uint32_t>(v);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  const char *p_, *end_;
+  int added_ = 0;
+  scratch key_, c_, m_;
+};
+
+}  // namespace
+
+int acfun_scan(const char *text, size_t text_len) { return shape_scan(text, text_len).run(); }
+
+namespace {
+
+// The usual shape is scanned; the rest goes to yyjson. Its two reads accept
+// exactly the same documents; in place, the document holds no copy of the
+// text. The scan only reads the text: whatever it declined is still there.
 int parse_document(char *text, size_t text_len, yyjson_read_flag flags) {
+  int scanned = acfun_scan(text, text_len);
+  if (scanned >= 0) return sub_parser_done(scanned > 0, kNoCues);
+  if (sub_cur().out_of_memory) return SUB_ERR_NOMEM;
+  sub_cues_discard();
   yyjson_doc *doc = yyjson_read_opts(text, text_len, flags, &kJsonAllocator, nullptr);
   if (!doc) return sub_parser_failed(kInvalidJson);
   int added = acfun_walk(yyjson_doc_get_root(doc), 0);

@@ -19,13 +19,16 @@ int sub_danmaku_split(char *s, char **fields, int max) {
   return count;
 }
 
-float sub_danmaku_fontsize(const char *field) {
-  double v = sub_atof_finite(field);
+float sub_danmaku_fontsize(const char *field) { return sub_danmaku_fontsize_of(sub_atof_finite(field)); }
+
+float sub_danmaku_fontsize_of(double v) {
   if (v > static_cast<double>(FLT_MAX) || v < -static_cast<double>(FLT_MAX)) return 0.0f;
   return static_cast<float>(v);
 }
 
-uint32_t sub_danmaku_color(const char *field) { return static_cast<uint32_t>(sub_strtoul10(field) & 0xFFFFFFu); }
+uint32_t sub_danmaku_color(const char *field) { return sub_danmaku_color_of(sub_strtoul10(field)); }
+
+uint32_t sub_danmaku_color_of(uint64_t v) { return static_cast<uint32_t>(v & 0xFFFFFFu); }
 
 int32_t sub_danmaku_start_ms(double seconds) { return sub_trunc_i32(seconds * 1000.0); }
 

@@ -17,6 +17,10 @@ int sub_danmaku_split(char *s, char **fields, int max);
 float sub_danmaku_fontsize(const char *field);
 // The colour as strtoul base 10 reads it, low 24 bits only.
 uint32_t sub_danmaku_color(const char *field);
+// The same two rules for numbers already read (finite, and as strtoul reads
+// them).
+float sub_danmaku_fontsize_of(double v);
+uint32_t sub_danmaku_color_of(uint64_t v);
 // Seconds to milliseconds, times 1000 in double precision and truncated;
 // beyond the int32 range the start saturates at INT32_MIN or INT32_MAX.
 int32_t sub_danmaku_start_ms(double seconds);
