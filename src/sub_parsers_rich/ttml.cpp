@@ -176,11 +176,13 @@ constexpr element_name kElementNames[] = {
 
 bool ends_element_name(char c) { return c == '>' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Clock time first, then offset time; negative when neither reads.
-int64_t attr_time(const char *value, const ttml_timing *t) {
-  int clock = sub_parse_hms_ms(value, 0);
+// Clock time first, then offset time; negative when neither reads. `clock`
+// is the value already read as a clock time.
+int64_t attr_time(int clock, const char *value, const ttml_timing *t) {
   return clock >= 0 ? clock : ttml_offset_ms(value, t);
 }
+
+int64_t attr_time(const char *value, const ttml_timing *t) { return attr_time(sub_parse_hms_ms(value, 0), value, t); }
 
 void copy_tag(const char *from, const char *gt, size_t max, char *out) {
   size_t n = static_cast<size_t>(gt - from) + 1;
@@ -347,8 +349,8 @@ class ttml_scan {
                                           std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
 
     int64_t offset = div_offset();
-    int64_t b = begin[0] ? attr_time(begin, &timing_) : -1;
-    int64_t e = end[0] ? attr_time(end, &timing_) : -1;
+    int64_t b = begin[0] ? attr_time(model.begin_clock, begin, &timing_) : -1;
+    int64_t e = end[0] ? attr_time(model.end_clock, end, &timing_) : -1;
     int64_t start = b < 0 ? 0 : shift(b, offset);
     int64_t stop = e < 0 ? -1 : shift(e, offset);
     if (stop < 0 && dur[0]) {

@@ -46,10 +46,13 @@ int64_t frames_field_ms(const char *value, const ttml_timing &rates, unsigned ch
 
 // A begin, end or dur value: a clock time, else an offset time; -1 when
 // absent, unreadable or negative. Default rates are noted, not warned about.
-int64_t model_time(const char *value, const ttml_timing &rates, unsigned char *defaults) {
+// *clock (when asked for) is the value read as a clock time alone, -1 when
+// it is none.
+int64_t model_time(const char *value, const ttml_timing &rates, unsigned char *defaults, int *clock = nullptr) {
+  int read = value[0] ? sub_parse_hms_ms(value, 0) : -1;
+  if (clock) *clock = read;
   if (!value[0]) return -1;
-  int clock = sub_parse_hms_ms(value, 0);
-  if (clock >= 0) return clock + frames_field_ms(value, rates, defaults);
+  if (read >= 0) return read + frames_field_ms(value, rates, defaults);
   int64_t offset = ttml_offset_ms_noting(value, &rates, defaults);
   return offset >= 0 ? offset : -1;
 }
@@ -58,6 +61,7 @@ struct timing_values {
   int64_t begin, end, dur;  // -1 when absent or unusable
   bool end_unreadable;      // an end or dur is written that cannot be read
   unsigned char defaults;
+  int begin_clock, end_clock;  // as model_time's *clock
 
   bool timed() const { return begin >= 0 || end >= 0 || dur >= 0; }
   bool ends_itself() const { return end >= 0 || dur >= 0; }
@@ -65,8 +69,8 @@ struct timing_values {
 
 timing_values read_values(const char *begin, const char *end, const char *dur, const ttml_timing &rates) {
   timing_values v{};
-  v.begin = model_time(begin, rates, &v.defaults);
-  v.end = model_time(end, rates, &v.defaults);
+  v.begin = model_time(begin, rates, &v.defaults, &v.begin_clock);
+  v.end = model_time(end, rates, &v.defaults, &v.end_clock);
   v.dur = model_time(dur, rates, &v.defaults);
   v.end_unreadable = (end[0] && v.end < 0) || (dur[0] && v.dur < 0);
   return v;
@@ -208,8 +212,13 @@ ttml_span ttml_timeline::paragraph(const char *begin, const char *end, const cha
   frame &container = frames_[depth_ - 1];
   timing_values v = read_values(begin, end, dur, rates);
   placed p = place(container.seq ? container.next_begin : container.begin, container.end, container.active, v);
-  ttml_span span{p.begin, p.end, p.active, !v.end_unreadable,
-                 static_cast<unsigned char>(container.defaults | v.defaults)};
+  ttml_span span{p.begin,
+                 p.end,
+                 p.active,
+                 !v.end_unreadable,
+                 static_cast<unsigned char>(container.defaults | v.defaults),
+                 v.begin_clock,
+                 v.end_clock};
   if (!v.ends_itself() && !v.end_unreadable) {
     // A paragraph with no end of its own lasts as long as its timed spans.
     span_cover cover = timed_spans(content, p, rates);

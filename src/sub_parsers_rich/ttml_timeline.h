@@ -23,6 +23,8 @@ struct ttml_span {
   bool active;             // false: it lies outside its containers' intervals
   bool may_stay_open;      // false when its own end or dur is written but unreadable
   unsigned char defaults;  // the default rates its times fell back on (kTtmlDefault*)
+  int begin_clock;         // its begin and end values read as clock times, -1 when
+  int end_clock;           // absent or not clock times
 };
 
 class ttml_timeline {

@@ -1,7 +1,8 @@
-// TTML offset times.
+// TTML offset times, and the clock times the timeline reads.
 #include <gtest/gtest.h>
 
 #include "sub_parsers_rich/ttml.h"
+#include "sub_parsers_rich/ttml_timeline.h"
 #include "sub_util/state.h"
 #include "test_support.h"
 
@@ -84,6 +85,29 @@ TEST(TtmlOffset, RatesGivenRaiseNoWarning) {
   EXPECT_EQ(ttml_offset_ms("60t", &kNtsc), 1000);
   EXPECT_EQ(g_sub.warning_count, 0);
   EXPECT_FALSE(g_sub.ttml_warned_tick || g_sub.ttml_warned_frame);
+}
+
+// A paragraph's begin and end read as clock times come back with its span,
+// so that the parser need not read them again; any other spelling is -1.
+TEST(TtmlTimeline, ParagraphGivesItsClockTimes) {
+  struct clock_case {
+    const char *begin, *end;
+    int begin_clock, end_clock;
+  };
+  const clock_case kCases[] = {
+      {"00:00:01.500", "00:01:02.000", 1500, 62000},
+      {"1.5s", "00:00:03.000", -1, 3000},
+      {"00:00:01:12", "40t", 1000, -1},
+      {"", "", -1, -1},
+      {"junk", "01:00:00.000", -1, 3600000},
+  };
+  const ttml_timing rates{1, 10000.0, 1, 25.0, 1.0};
+  for (const clock_case &c : kCases) {
+    ttml_timeline timeline;
+    ttml_span span = timeline.paragraph(c.begin, c.end, "", false, "", rates);
+    EXPECT_EQ(span.begin_clock, c.begin_clock) << c.begin;
+    EXPECT_EQ(span.end_clock, c.end_clock) << c.end;
+  }
 }
 
 }  // namespace
