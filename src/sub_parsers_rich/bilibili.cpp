@@ -102,7 +102,12 @@ int sub_parse_bilibili(const char *text, size_t) {
     std::string_view tag(element, std::min(static_cast<size_t>(tag_end - element) + 1, kTagMax));
     value[0] = '\0';
     char *const values[] = {value};
-    const char *close = xml_get_attrs(tag, kNames, values, 1, sizeof value) ? closing.next(tag_end + 1) : nullptr;
+    const char *close = nullptr;
+    if (xml_get_attrs(tag, kNames, values, 1, sizeof value)) {
+      // Plain text is seen to end at the closing tag in the one scan.
+      const char *lt = sub_find_markup_byte(tag_end + 1, end);
+      close = end - lt >= 4 && memcmp(lt, "</d>", 4) == 0 ? lt : closing.next(tag_end + 1);
+    }
     if (!close) {
       element = find_element(tag_end + 1, end);
       continue;

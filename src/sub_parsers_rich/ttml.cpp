@@ -339,7 +339,9 @@ class ttml_scan {
     static constexpr const char *kNames[] = {"begin", "end", "dur", "timeContainer"};
     char *const values[] = {begin, end, dur, container};
     xml_get_attrs(tag, kNames, values, 4, kValueSize);
-    const char *close = close_p_.find(gt);
+    // Plain text is seen to end at the closing tag in the one scan.
+    const char *close = sub_plain_content_end(gt + 1, end_, "</p>", 4);
+    if (!close) close = close_p_.find(gt);
     if (!close) {
       cursor_ = gt + 1;
       return true;

@@ -90,7 +90,9 @@ class ytxml_scan {
     std::string_view tag(at, std::min(static_cast<size_t>(gt - at) + 1, kTagMax));
     cursor_ = gt + 1;
     if (self_closing) return;  // no content, so no cue
-    const char *close = close_.find(gt);
+    // Plain text is seen to end at the closing tag in the one scan.
+    const char *close = sub_plain_content_end(gt + 1, end_, "</text>", 7);
+    if (!close) close = close_.find(gt);
     if (!close) return;
     std::string_view line = sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
     cursor_ = close + 7;

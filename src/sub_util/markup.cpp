@@ -162,6 +162,11 @@ const char *sub_find_markup_byte(const char *p, const char *end) {
   return p;
 }
 
+const char *sub_plain_content_end(const char *from, const char *end, const char *closing, size_t n) {
+  const char *lt = sub_find_markup_byte(from, end);
+  return static_cast<size_t>(end - lt) >= n && sub_mem_ieq(lt, closing, n) ? lt : nullptr;
+}
+
 std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max, sub_br br) {
   // Most captions are plain text: nothing to drop or decode, so the line is
   // the content itself, trimmed, and need not be copied.

@@ -27,6 +27,11 @@ size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out,
 // The first '<', '>' or '&' in [begin, end), or end when there is none.
 const char *sub_find_markup_byte(const char *begin, const char *end);
 
+// Where the content from `from` is plain text (no '<', '>' or '&') up to a
+// closing tag, the closing tag (n bytes, found ASCII case-insensitively, as
+// sub_find_ci would find it first); null when anything else comes first.
+const char *sub_plain_content_end(const char *from, const char *end, const char *closing, size_t n);
+
 // The text of an element's content as a cue line: the bytes outside tags
 // (as sub_copy_text_outside_tags, at most max), a br element dropped or made
 // an LF as `br` says, references decoded, TAB, LF, CR and SPACE trimmed at

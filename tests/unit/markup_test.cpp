@@ -138,6 +138,37 @@ TEST(Markup, FindMarkupByteStaysInsideRange) {
   EXPECT_EQ(sub_find_markup_byte(s.data(), s.data()), s.data());
 }
 
+struct plain_end_case {
+  const char *name;
+  std::string content;
+  ptrdiff_t close;  // -1: null
+};
+
+const plain_end_case kPlainEndCases[] = {
+    {"plain", "abc</p>x", 3},
+    {"other_case", "abc</P>", 3},
+    {"empty", "</p>", 0},
+    {"after_a_block", std::string(16, 'a') + "</p>", 16},
+    {"before_a_block_end", std::string(15, 'a') + "</p>", 15},
+    {"tag_first", "a<br/>b</p>", -1},
+    {"reference_first", "a&amp;</p>", -1},
+    {"stray_gt_first", "a>b</p>", -1},
+    {"longer_name", "a</pre></p>", -1},
+    {"cut_at_the_end", "abc</p", -1},
+    {"no_tag", "abc", -1},
+};
+
+class PlainEndTest : public ::testing::TestWithParam<plain_end_case> {};
+
+TEST_P(PlainEndTest, FindsTheClosingTag) {
+  const plain_end_case &c = GetParam();
+  const char *b = c.content.data();
+  const char *close = sub_plain_content_end(b, b + c.content.size(), "</p>", 4);
+  EXPECT_EQ(close ? close - b : -1, c.close);
+}
+
+INSTANTIATE_TEST_SUITE_P(Markup, PlainEndTest, ::testing::ValuesIn(kPlainEndCases), subtest::case_name());
+
 struct markup_text_case {
   const char *name;
   std::string input;
