@@ -9,7 +9,7 @@
 
 #include <yyjson.h>
 
-#include <charconv>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +28,74 @@
 
 namespace {
 
+// The number of decimal digits of u.
+unsigned digit_count(uint32_t u) {
+  static constexpr uint32_t kPowers[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  unsigned n = 1;
+  for (uint32_t power : kPowers) n += u >= power;
+  return n;
+}
+
+unsigned decimal_length(uint32_t u) { return digit_count(u); }
+unsigned decimal_length(int32_t v) { return (v < 0) + digit_count(v < 0 ? 0 - static_cast<uint32_t>(v) : v); }
+
+// u in decimal; returns its end. Four digits at a time are split off from
+// the last, so that the divisions of a ten-digit number do not wait one for
+// another.
+char *put_decimal(char *d, uint32_t u) {
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; i++) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  auto put_pair = [](char *at, uint32_t pair) { memcpy(at, &kPairs[2 * pair], 2); };
+  char *end = d + digit_count(u), *p = end;
+  for (; u >= 10000; u /= 10000) {
+    uint32_t four = u % 10000;
+    p -= 4;
+    put_pair(p, four / 100);
+    put_pair(p + 2, four % 100);
+  }
+  if (u >= 100) {
+    p -= 2;
+    put_pair(p, u % 100);
+    u /= 100;
+  }
+  if (u >= 10)
+    put_pair(p - 2, u);
+  else
+    p[-1] = static_cast<char>('0' + u);
+  return end;
+}
+
+char *put_decimal(char *d, int32_t v) {
+  if (v >= 0) return put_decimal(d, static_cast<uint32_t>(v));
+  *d = '-';
+  return put_decimal(d + 1, 0 - static_cast<uint32_t>(v));
+}
+
 class output_text {
  public:
+  // Writes into the given block of cap bytes (null when there is none),
+  // which it then owns.
+  output_text(char *block, size_t cap) : data_(block), cap_(cap) {}
+  output_text(const output_text &) = delete;
+  output_text &operator=(const output_text &) = delete;
   ~output_text() { free(data_); }
 
+  // A block of at least n bytes before anything is written: the given one
+  // when it is that large, else a new one (the old holds nothing to keep,
+  // so it is not copied). False when memory ran out.
+  bool start(size_t n) {
+    if (n <= cap_) return true;
+    free(data_);
+    data_ = nullptr;
+    cap_ = 0;
+    return grow(n);
+  }
   // Room for n more bytes and a NUL; false when memory ran out.
   bool room(size_t n) { return len_ + n < cap_ || grow(len_ + n + 1); }
   void put(const char *s, size_t n) {
@@ -39,11 +103,10 @@ class output_text {
     len_ += n;
   }
   void put(char c) { data_[len_++] = c; }
-#if defined(__SSE2__)
-  // Stores 16 bytes at the end without counting them (see advance).
-  void put_16(__m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(data_ + len_), v); }
-  void advance(size_t n) { len_ += n; }
-#endif
+  // Where the text ends, for writing into room made beforehand; set_end
+  // then counts what was written.
+  char *end() { return data_ + len_; }
+  void set_end(char *p) { len_ = static_cast<size_t>(p - data_); }
   bool append(const char *s, size_t n) {
     if (!room(n)) return false;
     put(s, n);
@@ -53,19 +116,25 @@ class output_text {
   bool append(const char (&literal)[N]) {
     return append(literal, N - 1);
   }
-  // Writes an integer into room made beforehand (at most 20 bytes).
-  template <typename Int>
-  void put_int(Int v) {
-    len_ = static_cast<size_t>(std::to_chars(data_ + len_, data_ + cap_, v).ptr - data_);
-  }
-  // The text, NUL-terminated, in a block cut to its size; the writer
-  // keeps nothing.
-  char *release(size_t *len) {
+  // Writes an integer into room made beforehand (at most 11 bytes).
+  void put_int(int32_t v) { len_ = static_cast<size_t>(put_decimal(data_ + len_, v) - data_); }
+  void put_int(uint32_t v) { len_ = static_cast<size_t>(put_decimal(data_ + len_, v) - data_); }
+  // The text, NUL-terminated, and the size of its block, which goes to the
+  // caller. A block much larger than the text is cut to its size; one only a
+  // little larger is left as it is, since cutting it costs a copy or a
+  // remapping, and the next document written into it may need the room.
+  char *release(size_t *len, size_t *cap) {
     data_[len_] = '\0';
-    char *p = static_cast<char *>(realloc(data_, len_ + 1));
-    if (!p) p = data_;
+    if (cap_ - len_ > len_ / 8 + kFirstBlock) {
+      if (char *p = static_cast<char *>(realloc(data_, len_ + 1))) {
+        data_ = p;
+        cap_ = len_ + 1;
+      }
+    }
+    char *p = data_;
     data_ = nullptr;
     *len = len_;
+    *cap = cap_;
     return p;
   }
 
@@ -99,90 +168,188 @@ class output_text {
 
 // One escaped character, in yyjson's spelling: the short forms where JSON has
 // them, else \u00XX with upper-case hex digits.
-void put_escape(output_text &out, unsigned char c) {
+char *put_escape(char *d, unsigned char c) {
   static const char kHex[] = "0123456789ABCDEF";
-  out.put('\\');
+  *d++ = '\\';
   switch (c) {
-    case '"': out.put('"'); return;
-    case '\\': out.put('\\'); return;
-    case '\b': out.put('b'); return;
-    case '\t': out.put('t'); return;
-    case '\n': out.put('n'); return;
-    case '\f': out.put('f'); return;
-    case '\r': out.put('r'); return;
+    case '"': *d++ = '"'; return d;
+    case '\\': *d++ = '\\'; return d;
+    case '\b': *d++ = 'b'; return d;
+    case '\t': *d++ = 't'; return d;
+    case '\n': *d++ = 'n'; return d;
+    case '\f': *d++ = 'f'; return d;
+    case '\r': *d++ = 'r'; return d;
     default:
-      out.put("u00", 3);
-      out.put(kHex[c >> 4]);
-      out.put(kHex[c & 15]);
+      memcpy(d, "u00", 3);
+      d[3] = kHex[c >> 4];
+      d[4] = kHex[c & 15];
+      return d + 5;
   }
 }
 
-// Bytes from i up to stop of the n-byte string s in one pass: plain runs
-// copied, escapes written, multi-byte sequences checked, and each ill-formed
-// sequence written as U+FFFD (the store keeps the original bytes; JSON text
-// must be valid UTF-8). A sequence may run up to three bytes past stop.
-// Returns where it stopped.
-size_t append_piece(output_text &out, const unsigned char *s, size_t i, size_t stop, size_t n) {
-  const char *str = reinterpret_cast<const char *>(s);
-  while (i < stop) {
-#if defined(__SSE2__)
-    // Printable ASCII other than '"' and '\\' is copied 16 bytes at a time;
-    // bytes from 0x80 up compare below the space as signed values. A bit
-    // past the piece stops the run there.
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-    out.put_16(v);
-    __m128i special =
-        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-    unsigned end_bit = stop - i < 16 ? 1u << (stop - i) : 1u << 16;
-    size_t plain = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(special)) | end_bit));
-    out.advance(plain);
-    i += plain;
-    if (i == stop) break;
-    if (plain == 16) continue;
-#endif
-    unsigned char c = s[i];
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      out.put(static_cast<char>(c));
-      i++;
-    } else if (c < 0x80) {
-      put_escape(out, c);
-      i++;
-    } else {
-      // A run of multi-byte sequences (text in other scripts) is checked
-      // sequence by sequence and copied at once.
-      size_t run = i;
-      while (i < stop && s[i] >= 0x80) {
-        size_t bad = 0;
-        size_t len = sub_utf8_sequence(s + i, n - i, &bad);
-        if (len) {
-          i += len;
-          continue;
-        }
-        out.put(str + run, i - run);
-        out.put("\xEF\xBF\xBD", 3);
-        i += bad;
-        run = i;
-      }
-      out.put(str + run, i - run);
+// A run of bytes from 0x80 up (text in other scripts) from s[i], checked
+// sequence by sequence and copied at once, each ill-formed subpart written as
+// U+FFFD. Returns where the run ends.
+size_t put_multibyte_run(char *&d, const unsigned char *s, size_t i, size_t n) {
+  size_t run = i;
+  while (i < n && s[i] >= 0x80) {
+    size_t bad = 0;
+    size_t len = sub_utf8_sequence(s + i, n - i, &bad);
+    if (len) {
+      i += len;
+      continue;
     }
+    memcpy(d, s + run, i - run);
+    d += i - run;
+    memcpy(d, "\xEF\xBF\xBD", 3);
+    d += 3;
+    i += bad;
+    run = i;
   }
+  memcpy(d, s + run, i - run);
+  d += i - run;
   return i;
 }
 
-// A string, escaped piece by piece: room is made for the worst case of one
-// piece (every byte a six-byte escape, a sequence running past its end, the
-// 16-byte stores, which may write past what they keep), never for the worst
-// case of a whole long line. The string lives in the store's arena, whose
-// slack lets it be read 16 bytes at a time past its end.
+// The byte at s[i] and the run of multi-byte sequences it may start.
+size_t put_one(char *&d, const unsigned char *s, size_t i, size_t n) {
+  unsigned char c = s[i];
+  if (c >= 0x80) return put_multibyte_run(d, s, i, n);
+  if (c >= 0x20 && c != '"' && c != '\\')
+    *d++ = static_cast<char>(c);
+  else
+    d = put_escape(d, c);
+  return i + 1;
+}
+
+#if defined(__SSE2__)
+// 16 bytes from s[i]; where fewer than 16 may be read, the rest are zeros.
+__m128i load_16(const unsigned char *s, size_t i, size_t readable) {
+  if (readable - i >= 16) return _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+  unsigned char tail[16] = {};
+  memcpy(tail, s + i, readable - i);
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(tail));
+}
+
+unsigned lanes(__m128i mask) { return static_cast<unsigned>(_mm_movemask_epi8(mask)); }
+__m128i bytes(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
+__m128i is(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(v, bytes(c)); }
+// The lanes whose byte is c or more, c or less (as unsigned values).
+__m128i at_least(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(_mm_max_epu8(v, bytes(c)), v); }
+__m128i at_most(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(_mm_min_epu8(v, bytes(c)), v); }
+
+// The n bytes at s copied to d 16 at a time when none of them needs an
+// escape and they are well-formed UTF-8, which holds for nearly every line;
+// null otherwise (what was stored at d is then garbage). The test is made on
+// bit masks of each block, one bit a byte: no byte is a control character,
+// '"', '\\', C0, C1 or above F4; every continuation byte (80-BF) is one of
+// the 1 to 3 that the lead before it announces and every announced byte is
+// one; the second bytes after E0, ED, F0 and F4 keep to their narrower ranges
+// (no overlong forms, no surrogates, nothing above U+10FFFF). What a lead
+// announces past its block carries into the next.
+char *copy_if_plain(char *d, const unsigned char *s, size_t n, size_t readable) {
+  uint32_t wanted = 0;    // continuation bytes announced for this block
+  uint32_t narrowed = 0;  // bit 0-3: the last block ended with E0, ED, F0, F4
+  for (size_t i = 0; i < n; i += 16) {
+    __m128i v = load_16(s, i, readable);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), v);
+    unsigned valid = n - i >= 16 ? 0xFFFF : (1u << (n - i)) - 1;
+    __m128i never = _mm_or_si128(_mm_or_si128(at_most(v, 0x1F), at_least(v, 0xF5)),
+                                 _mm_or_si128(_mm_or_si128(is(v, '"'), is(v, '\\')),
+                                              _mm_cmpeq_epi8(_mm_and_si128(v, bytes(0xFE)), bytes(0xC0))));
+    unsigned fault = lanes(never) & valid;
+    unsigned high = lanes(v) & valid;
+    if (high | wanted | narrowed) {
+      unsigned cont = lanes(at_most(v, 0xBF)) & high;
+      unsigned lead = high & ~cont;
+      uint32_t announced =
+          wanted | lead << 1 | (lanes(at_least(v, 0xE0)) & valid) << 2 | (lanes(at_least(v, 0xF0)) & valid) << 3;
+      fault |= ((announced ^ cont) & valid) | (announced & ~valid & 0xFFFF);
+      wanted = (announced & ~valid) >> 16;
+      __m128i narrow = _mm_or_si128(_mm_or_si128(is(v, 0xE0), is(v, 0xED)), _mm_or_si128(is(v, 0xF0), is(v, 0xF4)));
+      if ((lanes(narrow) & valid) | narrowed) {
+        unsigned e0 = lanes(is(v, 0xE0)) & valid, ed = lanes(is(v, 0xED)) & valid;
+        unsigned f0 = lanes(is(v, 0xF0)) & valid, f4 = lanes(is(v, 0xF4)) & valid;
+        unsigned below_a0 = lanes(at_most(v, 0x9F)) & cont, below_90 = lanes(at_most(v, 0x8F)) & cont;
+        fault |= ((e0 << 1 | (narrowed & 1)) & below_a0) | ((ed << 1 | (narrowed >> 1 & 1)) & cont & ~below_a0) |
+                 ((f0 << 1 | (narrowed >> 2 & 1)) & below_90) | ((f4 << 1 | (narrowed >> 3 & 1)) & cont & ~below_90);
+        narrowed = (e0 >> 15) | (ed >> 15) << 1 | (f0 >> 15) << 2 | (f4 >> 15) << 3;
+      }
+    }
+    if (fault) return nullptr;
+  }
+  return wanted ? nullptr : d + n;
+}
+
+// Every other string: printable ASCII other than '"' and '\\' copied 16
+// bytes at a time (bytes from 0x80 up compare below the space as signed
+// values), the rest byte by byte.
+char *escape_blocks(char *d, const unsigned char *s, size_t n, size_t readable) {
+  for (size_t i = 0; i < n;) {
+    __m128i v = load_16(s, i, readable);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+    __m128i special =
+        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    unsigned end_bit = n - i < 16 ? 1u << (n - i) : 1u << 16;
+    size_t plain = static_cast<size_t>(__builtin_ctz(lanes(special) | end_bit));
+    d += plain;
+    i += plain;
+    if (i < n && plain < 16) i = put_one(d, s, i, n);
+  }
+  return d;
+}
+#endif
+
+}  // namespace
+
+char *sub_json_escape(char *dst, const char *str, size_t n, size_t readable) {
+  const auto *s = reinterpret_cast<const unsigned char *>(str);
+#if defined(__SSE2__)
+  if (char *end = copy_if_plain(dst, s, n, readable)) return end;
+  return escape_blocks(dst, s, n, readable);
+#else
+  (void)readable;
+  for (size_t i = 0; i < n;) i = put_one(dst, s, i, n);
+  return dst;
+#endif
+}
+
+namespace {
+
+// A cue line may be read this far past its end (the arena's slack).
+static_assert(SUB_ARENA_SLACK >= 15);
+constexpr size_t kLineSlack = 15;
+
+// Lines longer than this go in pieces of this size.
+constexpr size_t kPiece = 4096;
+
+// A line, quoted, into room made for sub_json_escape_room(n) + 2 bytes.
+void put_string(output_text &out, const char *s, size_t n) {
+  out.put('"');
+  out.set_end(sub_json_escape(out.end(), s, n, n + kLineSlack));
+  out.put('"');
+}
+
+// A long line, escaped piece by piece, room made for each piece rather than
+// for the worst case of the whole line. A piece ends before
+// a byte that cannot continue a sequence begun before it (one that is no
+// continuation byte, or the fourth continuation byte in a row), so that it is
+// escaped as it would be in the whole line.
 bool append_string(output_text &out, const char *str, size_t n) {
-  constexpr size_t kPiece = 4096;
   const auto *s = reinterpret_cast<const unsigned char *>(str);
   if (!out.append("\"", 1)) return false;
   for (size_t i = 0; i < n;) {
-    size_t stop = n - i < kPiece ? n : i + kPiece;
-    if (!out.room(6 * (stop - i) + 3 + 16)) return false;
-    i = append_piece(out, s, i, stop, n);
+    size_t stop = n;
+    if (n - i > kPiece) {
+      stop = i + kPiece;
+      size_t back = 0;
+      while (back < 3 && (s[stop - back] & 0xC0) == 0x80) back++;
+      if ((s[stop - back] & 0xC0) != 0x80) stop -= back;
+    }
+    if (!out.room(sub_json_escape_room(stop - i))) return false;
+    out.set_end(sub_json_escape(out.end(), str + i, stop - i, n - i + kLineSlack));
+    i = stop;
   }
   return out.append("\"", 1);
 }
@@ -227,8 +394,9 @@ void put_literal(output_text &out, const char (&literal)[N]) {
   out.put(literal, N - 1);
 }
 
-// The cue's members around its lines; room is made once for the longest
-// form of the fixed parts.
+// The cue's members around its lines. Room is made for the longest form of
+// the fixed parts, and with each line for its worst case, unless the line is
+// long enough to go in pieces.
 bool append_cue(output_text &out, real_writer &reals, const sub_cue &cue) {
   constexpr size_t kFixed = sizeof(R"({"start":-2147483648,"end":-2147483648,"lines":[)") +
                             sizeof(R"(],"danmu":true,"mode":-2147483648,"color":4294967295,"fontsize":})");
@@ -240,10 +408,15 @@ bool append_cue(output_text &out, real_writer &reals, const sub_cue &cue) {
   put_literal(out, ",\"lines\":[");
   for (int i = 0; i < cue.lines.count; i++) {
     const char *line = cue.lines.items[i];
-    if (i && !out.append(",", 1)) return false;
-    if (!append_string(out, line, sub_strlist_len(line))) return false;
+    size_t n = sub_strlist_len(line);
+    if (n <= kPiece) {
+      if (!out.room(sub_json_escape_room(n) + sizeof(R"(,"")") + kFixed)) return false;
+      if (i) out.put(',');
+      put_string(out, line, n);
+    } else if ((i && !out.append(",", 1)) || !append_string(out, line, n) || !out.room(kFixed)) {
+      return false;
+    }
   }
-  if (!out.room(kFixed)) return false;
   out.put(']');
   if (cue.is_danmu) {
     put_literal(out, ",\"danmu\":true,\"mode\":");
@@ -256,20 +429,38 @@ bool append_cue(output_text &out, real_writer &reals, const sub_cue &cue) {
   return out.append("}", 1);
 }
 
+// The document's length if no character needs an escape or a replacement
+// and every font size is written as "25.0", which holds for most documents:
+// their first block is that long and a little more, so that it is neither
+// grown (a copy of all written so far) nor cut.
+size_t plain_length(const sub_state &st, size_t name_len) {
+  size_t n = sizeof(R"({"format":"","cues":[]})") - 1 + name_len;
+  for (int i = 0; i < st.cue_count; i++) {
+    const sub_cue &cue = st.cues[i];
+    n += sizeof(R"({"start":,"end":,"lines":[]},)") - 1 + decimal_length(cue.start_ms) + decimal_length(cue.end_ms);
+    for (int k = 0; k < cue.lines.count; k++) n += sub_strlist_len(cue.lines.items[k]) + sizeof(R"("",)") - 1;
+    if (cue.is_danmu)
+      n += sizeof(R"(,"danmu":true,"mode":,"color":,"fontsize":25.0)") - 1 + decimal_length(cue.danmu_mode) +
+           decimal_length(cue.danmu_color);
+  }
+  return n;
+}
+
 }  // namespace
 
 int sub_build_json(sub_state &st, const char *format_name) {
-  free(st.result_json);
-  st.result_json = nullptr;
-  st.result_json_len = 0;
-
-  output_text out;
+  sub_state_keep_json_block(st);
+  output_text out(st.json_spare, st.json_spare_cap);
+  st.json_spare = nullptr;
+  st.json_spare_cap = 0;
+  size_t name_len = strlen(format_name);
+  size_t plain = plain_length(st, name_len);
   real_writer reals;
-  bool ok = out.append("{\"format\":") && out.append("\"", 1) && out.append(format_name, strlen(format_name)) &&
-            out.append("\",\"cues\":[");
+  bool ok = out.start(plain + plain / 32 + 64) && out.append("{\"format\":") && out.append("\"", 1) &&
+            out.append(format_name, name_len) && out.append("\",\"cues\":[");
   for (int i = 0; ok && i < st.cue_count; i++)
     ok = (i == 0 || out.append(",", 1)) && append_cue(out, reals, st.cues[i]);
   if (!ok || !out.append("]}")) return -1;
-  st.result_json = out.release(&st.result_json_len);
+  st.result_json = out.release(&st.result_json_len, &st.result_json_cap);
   return 0;
 }

@@ -267,6 +267,7 @@ void sub_state_release(sub_state &state) {
   arena_release(&state.arena);
   for (int i = 0; i < state.warning_count; i++) free(state.warnings[i]);
   free(state.result_json);
+  free(state.json_spare);
   free(state.text);
   state = sub_state_empty();
 }
@@ -274,21 +275,46 @@ void sub_state_release(sub_state &state) {
 void sub_state_begin_parse() {
   sub_cues_discard();
   sub_state &st = sub_cur();
+  sub_state_keep_json_block(st);
   sub_cue *cues = st.cues;
   int32_t cue_cap = st.cue_cap;
   sub_arena arena = st.arena;
+  char *json_spare = st.json_spare;
+  size_t json_spare_cap = st.json_spare_cap;
   st.cues = nullptr;
   st.arena = sub_arena{};
+  st.json_spare = nullptr;
   sub_state_release(st);
   st.cues = cues;
   st.cue_cap = cue_cap;
   st.arena = arena;
+  st.json_spare = json_spare;
+  st.json_spare_cap = json_spare_cap;
 }
 
 void sub_state_drop_spares(sub_state &state) {
   free_chunks(state.arena.spare);
   state.arena.spare = nullptr;
   state.arena.spare_total = 0;
+  free(state.json_spare);
+  state.json_spare = nullptr;
+  state.json_spare_cap = 0;
+}
+
+void sub_state_keep_json_block(sub_state &state) {
+  if (!state.result_json) return;
+  free(state.json_spare);
+  state.json_spare = nullptr;
+  state.json_spare_cap = 0;
+  if (state.result_json_cap <= SUB_KEPT_MEMORY_MAX) {
+    state.json_spare = state.result_json;
+    state.json_spare_cap = state.result_json_cap;
+  } else {
+    free(state.result_json);
+  }
+  state.result_json = nullptr;
+  state.result_json_len = 0;
+  state.result_json_cap = 0;
 }
 
 void sub_state_reset() { sub_state_release(sub_cur()); }

@@ -105,6 +105,11 @@ struct sub_state {
   int32_t warning_count;
   char *result_json;  // owned, malloc'd
   size_t result_json_len;
+  size_t result_json_cap;  // bytes in its block
+  // The block of an earlier document, which the next one is written into
+  // (see sub_state_keep_json_block).
+  char *json_spare;
+  size_t json_spare_cap;
   bool json_pending;  // a parse succeeded; its document is written when first asked for
   char *text;         // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
@@ -194,9 +199,13 @@ void sub_attempt_record(int format, int status);
 // Returns the current state to the empty state at the start of a parse,
 // keeping the memory sub_cues_discard keeps.
 void sub_state_begin_parse();
-// Frees the arena chunks a state keeps unused, for a state that will not
-// parse again (a document's).
+// Frees the arena chunks and the document block a state keeps unused, for
+// a state that will not parse again (a document's).
 void sub_state_drop_spares(sub_state &state);
+// Makes the state's document block, if it has one, the spare block of its
+// next document (freed instead beyond SUB_KEPT_MEMORY_MAX); the state then
+// holds no document.
+void sub_state_keep_json_block(sub_state &state);
 // True when the n bytes at p overlap memory the current state owns or
 // holds: the document, a cue line, a warning, the error text, the decoded
 // text.
