@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
+
 namespace roundtrip {
 
 constexpr unsigned italic = 1, bold = 2, underline = 4, strike = 8;
@@ -93,6 +95,12 @@ inline cue carried(cue c, target t) {
       std::string text;
       for (char ch : r.text) text += ch == '{' ? "\xEF\xBD\x9B" : ch == '}' ? "\xEF\xBD\x9D" : std::string(1, ch);
       r.text = text;
+    }
+    if (t == target::json) {
+      // JSON text is valid UTF-8: a byte the decoder kept as it was comes
+      // back as U+FFFD.
+      r.text = fuzzcheck::repair_utf8(r.text.data(), r.text.size());
+      r.font = fuzzcheck::repair_utf8(r.font.data(), r.font.size());
     }
   }
   if (t == target::srt && c.align == 2) c.align = 0;  // the default needs no tag
@@ -210,7 +218,7 @@ inline std::vector<std::string> files_under(const std::filesystem::path &dir) {
 // The JSON writer's document read with yyjson.
 inline std::vector<cue> json_summaries(const std::string &json) {
   std::vector<cue> out;
-  yyjson_doc *doc = yyjson_read(json.data(), json.size(), YYJSON_READ_ALLOW_INVALID_UNICODE);
+  yyjson_doc *doc = yyjson_read(json.data(), json.size(), 0);
   EXPECT_NE(doc, nullptr) << json.substr(0, 200);
   if (!doc) return out;
   yyjson_val *cues = yyjson_obj_get(yyjson_doc_get_root(doc), "cues");

@@ -10,32 +10,20 @@
 // "color" and "fontsize" members as the result document has them.
 #include "sub.h"
 #include "sub_convert/convert.h"
+#include "sub_util/json.h"
 
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// A string in the result document's spelling, its ill-formed UTF-8 written
+// as U+FFFD: a stray byte a decoder kept must not make the text invalid JSON.
 void append_json_string(conv_buffer &out, std::string_view s) {
   out.push('"');
-  size_t from = 0;
-  for (size_t i = 0; i < s.size(); i++) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.substr(from, i - from));
-    from = i + 1;
-    switch (c) {
-      case '"': out.append("\\\"", 2); break;
-      case '\\': out.append("\\\\", 2); break;
-      case '\n': out.append("\\n", 2); break;
-      case '\r': out.append("\\r", 2); break;
-      case '\t': out.append("\\t", 2); break;
-      default:
-        out.append("\\u00", 4);
-        out.push(kHex[c >> 4]);
-        out.push(kHex[c & 0xF]);
-    }
+  if (out.reserve(sub_json_escape_room(s.size()))) {
+    char *start = out.room();
+    out.commit(static_cast<size_t>(sub_json_escape(start, s.data(), s.size(), s.size()) - start));
   }
-  out.append(s.substr(from));
   out.push('"');
 }
 

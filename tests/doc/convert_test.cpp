@@ -3,6 +3,7 @@
 // and round trips of every writer over the bundled samples and the corpus.
 #include <gtest/gtest.h>
 #include <sub_convert.h>
+#include <yyjson.h>
 
 #include <memory>
 #include <string>
@@ -172,6 +173,35 @@ TEST(Convert, OptionsShiftTimesAndShapeTheAssScript) {
   ass = convert(doc.get(), SUB_CONVERT_ASS, &o);
   EXPECT_NE(ass.find("PlayResX: 1920\nPlayResY: 1080\nWrapStyle: 0\n"), std::string::npos) << ass;
   EXPECT_NE(ass.find("Style: Default,Arial,60,"), std::string::npos) << ass;
+}
+
+// The JSON target escapes as the result document does and writes each
+// ill-formed UTF-8 sequence as U+FFFD: a stray CP1252 byte that the decoder
+// keeps in a UTF-8 file, in a line, a span and a font name, must not make
+// the text invalid JSON.
+TEST(Convert, JsonTargetIsValidJsonSpelledAsTheResultDocument) {
+  const std::string srt =
+      "1\n00:00:01,000 --> 00:00:02,000\n<font face=\"Caf\xE9\">caf\xE9</font> \"ol\xC3\xA9\" \x01\x08\x0C\\ "
+      "\xE2\x82 end\n";
+  doc_ptr doc = parse(srt);
+  ASSERT_EQ(sub_doc_status(doc.get()), SUB_OK);
+  ASSERT_NE(std::string(sub_doc_cue_line(doc.get(), 0, 0)).find("caf\xE9"), std::string::npos) << "the byte is kept";
+  const std::string out = convert(doc.get(), SUB_CONVERT_JSON);
+  yyjson_doc *json = yyjson_read(out.data(), out.size(), 0);
+  ASSERT_NE(json, nullptr) << out;
+  yyjson_val *cue = yyjson_arr_get(yyjson_obj_get(yyjson_doc_get_root(json), "cues"), 0);
+  const std::string repaired = "caf\xEF\xBF\xBD \"ol\xC3\xA9\" \x01\x08\x0C\\ \xEF\xBF\xBD end";
+  EXPECT_STREQ(yyjson_get_str(yyjson_arr_get(yyjson_obj_get(cue, "lines"), 0)), repaired.c_str());
+  yyjson_val *span = yyjson_arr_get(yyjson_obj_get(cue, "spans"), 0);
+  EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(span, "text")), "caf\xEF\xBF\xBD");
+  EXPECT_STREQ(yyjson_get_str(yyjson_obj_get(span, "font")), "Caf\xEF\xBF\xBD");
+  yyjson_doc_free(json);
+
+  // The result document keeps the markup; what follows it is spelled alike.
+  const std::string result = sub_doc_result_json(doc.get());
+  const std::string tail = " \\\"ol\xC3\xA9\\\" \\u0001\\b\\f\\\\ \xEF\xBF\xBD end\"";
+  EXPECT_NE(result.find("</font>" + tail), std::string::npos) << result;
+  EXPECT_NE(out.find("\"lines\":[\"caf\xEF\xBF\xBD" + tail + "]"), std::string::npos) << out;
 }
 
 TEST(Convert, DanmakuBeyondTheLanesAreDroppedAndCounted) {
