@@ -12,6 +12,7 @@
 #include "sub_util/memory.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
+#include "sub_util/utf8_scan.h"
 
 namespace {
 
@@ -145,55 +146,9 @@ size_t ascii_run(const unsigned char *p, size_t len) {
 
 }  // namespace
 
-#if defined(__SSE2__)
-// Bit k set where byte k of the 16 matches `value` in the bits of `mask`.
-inline uint64_t byte_class(__m128i v, int mask, int value) {
-  __m128i hit =
-      _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(mask))), _mm_set1_epi8(static_cast<char>(value)));
-  return static_cast<uint32_t>(_mm_movemask_epi8(hit));
-}
-
-// The counting rules below find no invalid sequence exactly when every byte
-// 80-BF is one of the continuation bytes that the lead before it announces,
-// every announced byte is one, no byte is F8-FF, and nothing is announced past
-// the end. That is decided here 64 bytes at a time with bit masks; the last
-// bytes go through a zero-padded block (a sequence cut off by the end then
-// announces a padding byte and fails the test).
-bool no_invalid_sequence(const unsigned char *p, size_t len) {
-  uint64_t carry = 0;  // announced bytes that fall into the next block
-  unsigned char tail[64];
-  for (size_t i = 0; i < len; i += 64) {
-    const unsigned char *block = p + i;
-    if (len - i < 64) {
-      memset(tail, 0, sizeof tail);
-      memcpy(tail, block, len - i);
-      block = tail;
-    }
-    uint64_t cont = 0, lead2 = 0, lead3 = 0, lead4 = 0, bad = 0;
-    for (int k = 0; k < 4; k++) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * k));
-      cont |= byte_class(v, 0xC0, 0x80) << (16 * k);
-      lead2 |= byte_class(v, 0xE0, 0xC0) << (16 * k);
-      lead3 |= byte_class(v, 0xF0, 0xE0) << (16 * k);
-      lead4 |= byte_class(v, 0xF8, 0xF0) << (16 * k);
-      bad |= byte_class(v, 0xF8, 0xF8) << (16 * k);
-    }
-    // Each lead announces the 1 to 3 bytes after it; what a shift pushes out
-    // of the 64 bits falls into the next block. Two 64-bit halves rather than
-    // one 128-bit integer, which 32-bit targets do not have.
-    uint64_t announced = (lead2 << 1) | (lead3 << 1) | (lead3 << 2) | (lead4 << 1) | (lead4 << 2) | (lead4 << 3);
-    uint64_t overflow = (lead2 >> 63) | (lead3 >> 63) | (lead3 >> 62) | (lead4 >> 63) | (lead4 >> 62) | (lead4 >> 61);
-    if (bad || (announced | carry) != cont) return false;
-    carry = overflow;
-  }
-  return carry == 0;
-}
-#endif
-
 size_t sub_utf8_count_invalid(const unsigned char *p, size_t len, size_t limit) {
-#if defined(__SSE2__)
-  if (no_invalid_sequence(p, len)) return 0;
-#endif
+  // Strict UTF-8 has none by the rules below either; the rest is counted.
+  if (sub_utf8_valid(p, len)) return 0;
   size_t invalid = 0, i = 0;
   while (i < len) {
     unsigned char c = p[i];

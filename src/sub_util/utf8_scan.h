@@ -1,0 +1,20 @@
+// Whole texts checked for strict UTF-8 (the rules of utf8.h) many bytes at a
+// time, for the decoder, which checks every text it is given.
+#pragma once
+
+#include <cstddef>
+
+// True when the len bytes at p are strict UTF-8: no overlong form, no
+// surrogate, nothing above U+10FFFF and no sequence cut off by the end. Uses
+// the fastest way the processor offers (AVX2, SSSE3, or the portable one).
+bool sub_utf8_valid(const unsigned char *p, size_t len);
+
+// One way of deciding sub_utf8_valid's verdict.
+struct sub_utf8_validator {
+  const char *name;
+  bool (*valid)(const unsigned char *p, size_t len);
+};
+
+// The ways this build has and this processor runs, the portable one first,
+// so that tests can hold each against the others. Sets *count.
+const sub_utf8_validator *sub_utf8_validators(size_t *count);
