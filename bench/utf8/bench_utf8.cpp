@@ -1,8 +1,8 @@
 // The UTF-8 check of every text the decoder is given, each way this build
-// and processor offer, and the decoder's whole count, beside memcpy on the
-// same bytes in the same run: bytes_per_second is input bytes. The texts are
-// subtitle-like lines, 64 KB (held in the caches) and 16 MB (as the main
-// benchmark's inputs).
+// and processor offer, alone and making the decoder's copy, and the whole
+// count, beside memcpy on the same bytes in the same run: bytes_per_second is
+// input bytes. The texts are subtitle-like lines, 64 KB (held in the caches)
+// and 16 MB (as the main benchmark's inputs).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -21,8 +21,7 @@ struct sample {
 
 const sample kSamples[] = {
     {"ascii", "00:01:02,000 --> 00:01:04,500\nWhere are you going tonight?\n\n"},
-    {"latin",
-     "00:01:02,000 --> 00:01:04,500\nO\u00f9 vas-tu ce soir ? D\u00e9j\u00e0 l'\u00e9t\u00e9.\n\n"},
+    {"latin", "00:01:02,000 --> 00:01:04,500\nO\u00f9 vas-tu ce soir ? D\u00e9j\u00e0 l'\u00e9t\u00e9.\n\n"},
     {"cjk", "00:01:02,000 --> 00:01:04,500\n\u4f60\u4eca\u665a\u8981\u53bb\u54ea\u91cc\uff1f\n\n"},
 };
 
@@ -51,6 +50,15 @@ void run_check(benchmark::State &state, const std::string &t, const sub_utf8_val
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
 }
 
+void run_copy_check(benchmark::State &state, const std::string &t, const sub_utf8_validator &v) {
+  std::vector<unsigned char> copy(t.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(v.copy_valid(copy.data(), bytes(t), t.size()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
+}
+
 void run_count(benchmark::State &state, const std::string &t) {
   for (auto _ : state) benchmark::DoNotOptimize(sub_utf8_count_invalid(bytes(t), t.size(), 7));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
@@ -71,8 +79,11 @@ int main(int argc, char **argv) {
         const sub_utf8_validator &v = validators[i];
         benchmark::RegisterBenchmark((std::string("valid_") + v.name + "/" + input).c_str(),
                                      [&t, &v](benchmark::State &st) { run_check(st, t, v); });
+        benchmark::RegisterBenchmark((std::string("copy_valid_") + v.name + "/" + input).c_str(),
+                                     [&t, &v](benchmark::State &st) { run_copy_check(st, t, v); });
       }
-      benchmark::RegisterBenchmark(("count_invalid/" + input).c_str(), [&t](benchmark::State &st) { run_count(st, t); });
+      benchmark::RegisterBenchmark(("count_invalid/" + input).c_str(),
+                                   [&t](benchmark::State &st) { run_count(st, t); });
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -55,12 +55,19 @@ bool store_text(char *text, size_t len) {
   return true;
 }
 
-int store_copy(const char *data, size_t len) {
+// Stores a copy of the bytes as the text. With `strict_utf8`, the copy is
+// made by the UTF-8 check, which says there whether the bytes are strict
+// UTF-8: one pass over them instead of two.
+int store_copy(const char *data, size_t len, bool *strict_utf8 = nullptr) {
   if (len > SIZE_MAX - SUB_TEXT_PADDING) return SUB_ERR_NOMEM;
   auto *copy = static_cast<char *>(malloc(len + SUB_TEXT_PADDING));
   if (!copy) return SUB_ERR_NOMEM;
   sub_advise_large_block(copy, len + SUB_TEXT_PADDING);
-  memcpy(copy, data, len);
+  if (strict_utf8)
+    *strict_utf8 = sub_utf8_copy_valid(reinterpret_cast<unsigned char *>(copy),
+                                       reinterpret_cast<const unsigned char *>(data), len);
+  else
+    memcpy(copy, data, len);
   memset(copy + len, 0, SUB_TEXT_PADDING);
   store_text(copy, len);
   return SUB_OK;
@@ -197,15 +204,22 @@ int sub_decode_to_utf8(const char *data, size_t len, const char *encoding, sub_e
 
   if (from && !sub_str_ieq(from, "UTF-8")) return convert_and_store(from, data, len);
 
+  bool strict_utf8 = false;
+  int rc = store_copy(data, len, &strict_utf8);
+  if (rc != SUB_OK || strict_utf8) return rc;
   size_t invalid = sub_utf8_count_invalid(bytes, len, kInvalidUtf8Limit);
-  if (!from && guess && invalid > 0) {
-    int rc = decode_guessed(data, len, guess);
+  if (invalid == 0) return SUB_OK;
+  // The copy goes before a conversion, which would hold it beside its own
+  // output; a few stray bytes make a second copy, as files seldom have them.
+  store_text(nullptr, 0);
+  if (!from && guess) {
+    rc = decode_guessed(data, len, guess);
     if (rc >= 0) return rc;
   }
   if (invalid > kInvalidUtf8Limit) return decode_legacy(data, len);
-  int rc = store_copy(data, len);
+  rc = store_copy(data, len);
   // The stray bytes stay as they are, but not without a word.
-  if (rc == SUB_OK && invalid)
+  if (rc == SUB_OK)
     sub_warn("encoding: kept %zu invalid UTF-8 %s unchanged", invalid, invalid == 1 ? "sequence" : "sequences");
   return rc;
 }

@@ -9,10 +9,16 @@
 // the fastest way the processor offers (AVX2, SSSE3, or the portable one).
 bool sub_utf8_valid(const unsigned char *p, size_t len);
 
-// One way of deciding sub_utf8_valid's verdict.
+// sub_utf8_valid's verdict on the len bytes at p, which are copied to `to`
+// (room for len bytes, not overlapping them) on the way: one pass over the
+// bytes instead of two.
+bool sub_utf8_copy_valid(unsigned char *to, const unsigned char *p, size_t len);
+
+// One way of deciding sub_utf8_valid's verdict, with and without the copy.
 struct sub_utf8_validator {
   const char *name;
   bool (*valid)(const unsigned char *p, size_t len);
+  bool (*copy_valid)(unsigned char *to, const unsigned char *p, size_t len);
 };
 
 // The ways this build has and this processor runs, the portable one first,

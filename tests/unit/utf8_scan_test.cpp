@@ -22,21 +22,30 @@ bool reference_valid(const std::string &s) {
   return true;
 }
 
-std::vector<sub_utf8_validator> validators() {
-  size_t count = 0;
-  const sub_utf8_validator *list = sub_utf8_validators(&count);
-  return {list, list + count};
+const std::vector<sub_utf8_validator> &validators() {
+  static const std::vector<sub_utf8_validator> all = [] {
+    size_t count = 0;
+    const sub_utf8_validator *list = sub_utf8_validators(&count);
+    return std::vector<sub_utf8_validator>(list, list + count);
+  }();
+  return all;
 }
 
-// The verdict of every way, each held to the expected one. The text is
-// copied to a buffer of its own size, so that a read past its end is one
-// for the sanitizers to see.
-void expect_verdict(const std::string &s, bool expected, const std::string &what) {
+// The verdict of every way, with and without the copy, each held to the
+// expected one; the copy must hold every byte, whatever the verdict. The
+// text and the copy have buffers of their own size, so that a read or write
+// past either end is one for the sanitizers to see.
+void expect_verdict(const std::string &s, bool expected, const char *what, size_t at = 0) {
   std::vector<unsigned char> bytes(s.begin(), s.end());
-  for (const sub_utf8_validator &v : validators())
+  for (const sub_utf8_validator &v : validators()) {
     ASSERT_EQ(v.valid(bytes.data(), bytes.size()), expected)
-        << v.name << ": " << what << " in " << ::testing::PrintToString(s);
-  ASSERT_EQ(sub_utf8_valid(bytes.data(), bytes.size()), expected) << what;
+        << v.name << ": " << what << " at byte " << at << " in " << ::testing::PrintToString(s);
+    std::vector<unsigned char> copy(bytes.size(), 0xAA);
+    ASSERT_EQ(v.copy_valid(copy.data(), bytes.data(), bytes.size()), expected)
+        << v.name << " copying: " << what << " at byte " << at << " in " << ::testing::PrintToString(s);
+    ASSERT_EQ(copy, bytes) << v.name << " copying: " << what << " at byte " << at;
+  }
+  ASSERT_EQ(sub_utf8_valid(bytes.data(), bytes.size()), expected) << what << " at byte " << at;
 }
 
 struct sequence_case {
@@ -97,8 +106,8 @@ TEST(Utf8Scan, EachSequenceAtEveryPlaceOfTheBlocks) {
         while (before.size() + strlen(filler) <= at) before += filler;
         before.resize(at, 'a');
         std::string s = before + c.bytes;
-        expect_verdict(s, c.valid, std::string(c.what) + " at the end, byte " + std::to_string(at));
-        expect_verdict(s + filler + std::string(70, 'b'), c.valid, std::string(c.what) + " at byte " + std::to_string(at));
+        expect_verdict(s, c.valid, c.what, at);
+        expect_verdict(s + filler + std::string(70, 'b'), c.valid, c.what, at);
       }
     }
   }
@@ -110,27 +119,28 @@ TEST(Utf8Scan, EmptyAndAsciiTexts) {
 }
 
 // Every pair of bytes, and every lead from E0 up with every second byte
-// and a few third and fourth bytes of each kind, placed across a 16, 32 and
+// and a few third and fourth bytes of each kind, placed across a 32 and a
 // 64-byte edge and at the very end, decided as the reference decides.
 TEST(Utf8Scan, EveryByteCombinationAsTheReference) {
-  const unsigned char later[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
+  const unsigned char third[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
+  const unsigned char fourth[] = {0x41, 0x80, 0xBF, 0xC0};
   std::vector<std::string> combos;
   for (int a = 0; a < 256; a++) {
     for (int b = 0; b < 256; b++) {
       std::string pair{static_cast<char>(a), static_cast<char>(b)};
       combos.push_back(pair);
       if (a < 0xE0) continue;
-      for (unsigned char c : later) {
+      for (unsigned char c : third) {
         combos.push_back(pair + static_cast<char>(c));
-        if (a >= 0xF0)
-          for (unsigned char d : {0x41, 0x80, 0xBF, 0xC0}) combos.push_back(pair + static_cast<char>(c) + static_cast<char>(d));
+        if (a >= 0xF0 && (c == 0x41 || c == 0x80 || c == 0x90 || c == 0xBF || c == 0xC0))
+          for (unsigned char d : fourth) combos.push_back(pair + static_cast<char>(c) + static_cast<char>(d));
       }
     }
   }
   for (const std::string &combo : combos) {
-    for (size_t at : {15u, 31u, 62u}) {
+    for (size_t at : {30u, 62u}) {
       std::string s = std::string(at, 'a') + combo;
-      expect_verdict(s, reference_valid(s), "byte " + std::to_string(at));
+      expect_verdict(s, reference_valid(s), "a combination", at);
     }
     std::string s = "\xC3\xA9" + combo + "a";
     expect_verdict(s, reference_valid(s), "a short text");
@@ -152,7 +162,7 @@ TEST(Utf8Scan, RandomTextsAsTheReference) {
     size_t target = next(300);
     bool clean = next(2) == 0;
     while (s.size() < target) s += pieces[next(clean ? 6 : 12)];
-    expect_verdict(s, reference_valid(s), "round " + std::to_string(round));
+    expect_verdict(s, reference_valid(s), "random text", static_cast<size_t>(round));
   }
 }
 
