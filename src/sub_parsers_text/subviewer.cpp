@@ -9,6 +9,8 @@
 // markers make separate cue lines.
 #include "sub_parsers_text/subviewer.h"
 
+#include <cstring>
+
 #include "sub.h"
 #include "sub_parsers_text/cue_line_buffer.h"
 #include "sub_util/format_desc.h"
@@ -28,15 +30,19 @@ constexpr std::string_view kTimingShape = "00:00:00.00,00:00:00.00";
 // The first timing line must stand among this many lines after the header.
 constexpr int kTimingWindow = 20;
 
-// Compares the shape position by position (a '0' stands for any digit) and
-// stops at the first mismatch; a NUL mismatches every position.
+// The shape as three overlapping words ('.' in a word passes ',' too, so the
+// two '.' are checked on their own).
+constexpr sub_shape8 kTimingWords[] = {sub_shape8("00:00:00"), sub_shape8(".00,00:0"), sub_shape8("00:00.00")};
+constexpr size_t kTimingWordAt[] = {0, 8, 15};
+constexpr size_t kTimingDots[] = {8, 20};
+
+// Every position of the shape matches ('0' standing for any digit); a NUL
+// or the end of the text mismatches.
 bool matches_timing(const char *p, size_t available) {
-  for (size_t i = 0; i < kTimingShape.size(); i++) {
-    if (i >= available) return false;
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    if (kTimingShape[i] == '0' ? !sub_is_digit(c) : c != static_cast<unsigned char>(kTimingShape[i])) return false;
-  }
-  return true;
+  if (available < kTimingShape.size()) return false;
+  for (size_t i = 0; i < 3; i++)
+    if (!kTimingWords[i].matches(p + kTimingWordAt[i])) return false;
+  return p[kTimingDots[0]] == '.' && p[kTimingDots[1]] == '.';
 }
 
 // Both halves of a line that passed the shape test, split at its first
@@ -73,7 +79,9 @@ void add_marked_lines(int cue, std::string_view text) {
 
 }  // namespace
 
-int is_subviewer_ts(const char *line) { return line && matches_timing(line, kTimingShape.size()) ? 1 : 0; }
+int is_subviewer_ts(const char *line) {
+  return line && matches_timing(line, strnlen(line, kTimingShape.size())) ? 1 : 0;
+}
 
 bool is_subviewer_ts_view(std::string_view line) { return matches_timing(line.data(), line.size()); }
 

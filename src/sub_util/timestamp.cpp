@@ -104,21 +104,25 @@ size_t sub_read_fixed_hms_ms(std::string_view s, int *ms) {
   return n + kHmsTail;
 }
 
+namespace {
+
 // The usual spellings, "hh:mm:ss,mmm" and "hh:mm:ss.cc" (or with the other
 // separator), read at once: three fraction digits are milliseconds (more
 // are ignored, as in the general reader), two that end there hundredths.
+constexpr size_t kUsualClockLength = 11;
+constexpr sub_shape8 kUsualClockHead("00:00:00"), kUsualClockTail("00:00.00");
+
 bool read_usual_clock(const cursor &c, int *ms) {
-  if (c.end - c.p < 11) return false;
+  if (c.end - c.p < static_cast<ptrdiff_t>(kUsualClockLength)) return false;
   const char *p = c.p;
-  auto d = [p](int k) { return sub_is_digit(static_cast<unsigned char>(p[k])); };
-  if (!(d(0) && d(1) && p[2] == ':' && d(3) && d(4) && p[5] == ':' && d(6) && d(7) && is_fraction_separator(p[8]) &&
-        d(9) && d(10)))
-    return false;
-  auto two = [p](int k) { return (p[k] - '0') * 10 + (p[k + 1] - '0'); };
-  int whole = two(0) * 3600000 + two(3) * 60000 + two(6) * 1000 + two(9) * 10;
-  *ms = c.digit(11) ? whole + (p[11] - '0') : whole;
+  if (!kUsualClockHead.matches(p) || !kUsualClockTail.matches(p + 3)) return false;
+  int whole = sub_two_digits(p) * 3600000 + sub_two_digits(p + 3) * 60000 + sub_two_digits(p + 6) * 1000 +
+              sub_two_digits(p + 9) * 10;
+  *ms = c.digit(kUsualClockLength) ? whole + (p[kUsualClockLength] - '0') : whole;
   return true;
 }
+
+}  // namespace
 
 int sub_parse_hms_ms_view(std::string_view text, int mode) {
   cursor c{text.data(), text.data() + text.size()};

@@ -102,6 +102,27 @@ TEST(SubviewerTimestamp, NullAndShortViewsAreNoTimestamp) {
   EXPECT_FALSE(is_subviewer_ts_view(std::string_view(text, 22)));
 }
 
+// The shape rule position by position, against the word-at-a-time check:
+// every byte of a timing line replaced in turn, in the C and the view form.
+TEST(SubviewerTimestamp, EveryByteReplacedReadsAsTheShape) {
+  const std::string kShape = "00:00:00.00,00:00:00.00";
+  const std::string base = "12:34:56.78,98:76:54.32";
+  const char kReplacements[] = {'a', '0', '9', '/', ':', ';', ',', '.', ' ', '\x80', '\xb0', '\xff', '\0'};
+  for (size_t at = 0; at < base.size(); at++) {
+    for (char r : kReplacements) {
+      std::string line = base + " tail";
+      line[at] = r;
+      bool fits = r != '\0';
+      for (size_t i = 0; i < kShape.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        fits = fits && (kShape[i] == '0' ? c >= '0' && c <= '9' : c == static_cast<unsigned char>(kShape[i]));
+      }
+      EXPECT_EQ(is_subviewer_ts_view(line), fits) << ::testing::PrintToString(line);
+      EXPECT_EQ(is_subviewer_ts(line.c_str()), fits ? 1 : 0) << ::testing::PrintToString(line);
+    }
+  }
+}
+
 // The view reader ends where the view does, as the C reader ends at the NUL.
 TEST(SsaTimeView, EndOfViewIsEndOfText) {
   const char text[] = "1:02:03.456789";

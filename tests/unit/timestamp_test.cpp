@@ -96,6 +96,58 @@ TEST(SsaTime, Table) {
   for (const time_case &c : kSsa) EXPECT_EQ(sub_parse_ssa_time(c.text), c.ms) << c.text;
 }
 
+// The general clock rule written out plainly, to check the fixed-position
+// reading of "hh:mm:ss,mmm" and "hh:mm:ss.cc" against it byte by byte.
+int hms_reference(std::string_view s, int mode) {
+  size_t i = 0;
+  auto digit = [&](size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+  while (i < s.size() && s[i] != '\0' && !digit(i)) i++;
+  if (!digit(i)) return -1;
+  long long fields[3] = {0, 0, 0};
+  int n = 0;
+  for (;;) {
+    for (; digit(i); i++) fields[n] = fields[n] * 10 + (s[i] - '0');
+    n++;
+    if (n == 3 || i >= s.size() || s[i] != ':') break;
+    if (!digit(i + 1)) return -1;
+    i++;
+  }
+  if (n == 1) return -1;
+  long long frac = 0;
+  if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+    int digits = 0;
+    for (i++; digit(i); i++)
+      if (digits < 3) frac = frac * 10 + (s[i] - '0'), digits++;
+    for (; digits > 0 && digits < 3; digits++) frac *= 10;
+  } else if (mode != 0) {
+    return -1;
+  }
+  long long total = n == 3 ? fields[0] * 3600000 + fields[1] * 60000 + fields[2] * 1000 + frac
+                           : fields[0] * 60000 + fields[1] * 1000 + frac;
+  return total > INT32_MAX ? -1 : static_cast<int>(total);
+}
+
+TEST(HmsView, EveryByteReplacedAndEveryLengthReadsAsTheRule) {
+  const std::string kTimes[] = {"12:34:56,789", "01:02:03.45", " 00:00:01.1234", "99:59:59,999 x", "x12:00:00.00"};
+  const char kReplacements[] = {'a', '0', '9', '/', ':', ';', ',', '.', ' ', '\x80', '\xff', '\0'};
+  for (int mode : {0, 1}) {
+    for (const std::string &base : kTimes) {
+      for (size_t len = 0; len <= base.size(); len++) {
+        std::string_view cut(base.data(), len);
+        EXPECT_EQ(sub_parse_hms_ms_view(cut, mode), hms_reference(cut, mode)) << base << " cut at " << len;
+      }
+      for (size_t at = 0; at < base.size(); at++) {
+        for (char r : kReplacements) {
+          std::string time = base;
+          time[at] = r;
+          EXPECT_EQ(sub_parse_hms_ms_view(time, mode), hms_reference(time, mode))
+              << ::testing::PrintToString(time) << " mode " << mode;
+        }
+      }
+    }
+  }
+}
+
 // The ASS rule written out plainly, to check the fixed-position reading of
 // "h:mm:ss.cc" against it byte by byte.
 int ssa_reference(std::string_view s) {
