@@ -11,6 +11,9 @@
 // Style, margins and the other sections are not read.
 #include "sub_parsers_text/ass.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "sub.h"
 #include "sub_parsers_text/cue_line_buffer.h"
 #include "sub_util/format_desc.h"
@@ -29,6 +32,8 @@ constexpr char kNoCues[] = "no ASS cues";
 
 // Fields beyond this column of a dialogue line are never looked at.
 constexpr size_t kMaxColumns = 64;
+// The commas of a dialogue line are found this many bytes at a time.
+constexpr size_t kCommaBlock = 64;
 // Bytes of a Format name or of a Start/End field that are read.
 constexpr size_t kFieldMax = 63;
 
@@ -75,13 +80,17 @@ void read_event(std::string_view line, const ass_columns &cols) {
   if (cols.text >= kMaxColumns || cols.text < cols.start || cols.text < cols.end) return;
   std::string_view start_field, end_field;
   size_t column = 0, field_start = 0;
-  for (size_t i = 0; column < cols.text; i++) {
-    if (i == line.size()) return;
-    if (line[i] != ',') continue;
-    if (column == cols.start) start_field = line.substr(field_start, i - field_start);
-    if (column == cols.end) end_field = line.substr(field_start, i - field_start);
-    column++;
-    field_start = i + 1;
+  for (size_t block = 0; column < cols.text; block += kCommaBlock) {
+    if (block >= line.size()) return;
+    size_t n = std::min(kCommaBlock, line.size() - block);
+    for (uint64_t commas = sub_byte_mask(line.data() + block, n, ','); commas && column < cols.text;
+         commas &= commas - 1) {
+      size_t i = block + static_cast<size_t>(__builtin_ctzll(commas));
+      if (column == cols.start) start_field = line.substr(field_start, i - field_start);
+      if (column == cols.end) end_field = line.substr(field_start, i - field_start);
+      column++;
+      field_start = i + 1;
+    }
   }
   std::string_view text = line.substr(field_start);
   int start = field_time(start_field), end = field_time(end_field);

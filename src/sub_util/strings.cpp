@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 char *sub_strdup(const char *s) {
   if (!s) return nullptr;
   return sub_strndup(s, strlen(s));
@@ -62,4 +66,19 @@ char *sub_str_casestr(const char *haystack, const char *needle) {
 std::string_view sub_view_cstr(std::string_view v) {
   const void *nul = memchr(v.data(), '\0', v.size());
   return nul ? v.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - v.data())) : v;
+}
+
+uint64_t sub_byte_mask(const char *p, size_t n, char c) {
+  uint64_t mask = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))) << i;
+  }
+#endif
+  for (; i < n; i++)
+    if (p[i] == c) mask |= uint64_t{1} << i;
+  return mask;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Owned copies (malloc); null for a null argument or when memory ran out.
@@ -35,6 +36,10 @@ inline bool sub_mem_ieq(const char *a, const char *b, size_t n) {
       return false;
   return true;
 }
+
+// Bit i set when p[i] == c, for the n bytes at p; n is at most 64. Fields
+// split at a separator walk the bits instead of testing a byte at a time.
+uint64_t sub_byte_mask(const char *p, size_t n, char c);
 
 // The view with TAB, LF, CR and SPACE removed at both ends. Inline: every
 // line of every line-based format passes through it.

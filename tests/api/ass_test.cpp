@@ -132,4 +132,16 @@ TEST(Ass, TextAtColumn63IsRead) {
   EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"x,y"}}}));
 }
 
+// The commas of a line are found 64 bytes at a time: a Style name of every
+// length moves the later commas across that edge and past the line's end.
+TEST(Ass, FieldsAcrossTheCommaBlockEdge) {
+  for (size_t style = 0; style < 90; style++) {
+    std::string name(style, 's');
+    std::string full = "Dialogue: 0,0:00:01.00,0:00:02.00," + name + ",,0,0,0,,a,b\n";
+    std::string short_of_text = "Dialogue: 0,0:00:03.00,0:00:04.00," + name + ",,0,0,0\n";
+    ASSERT_EQ(parse(kEvents + short_of_text + full + short_of_text, SUB_FORMAT_ASS), SUB_OK) << style;
+    EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a,b"}}})) << "style name of " << style << " bytes";
+  }
+}
+
 }  // namespace

@@ -149,6 +149,24 @@ TEST(SplitLines, NullBufferGivesOneNullEntry) {
   sub_free_lines(nullptr, 3);
 }
 
+// Every length up to 64 and the byte sought at every position, so that the
+// 16-byte steps and the bytes after the last of them are all reached.
+TEST(ByteMask, EveryLengthAndPosition) {
+  for (char c : {',', '\xE2'}) {
+    for (size_t n = 0; n <= 64; n++) {
+      for (size_t at = 0; at < 64; at++) {
+        std::string buf(64, 'x');
+        buf[at] = c;
+        buf[(at * 7 + 3) % 64] = c;
+        uint64_t expected = 0;
+        for (size_t i = 0; i < n; i++)
+          if (buf[i] == c) expected |= uint64_t{1} << i;
+        EXPECT_EQ(sub_byte_mask(buf.data(), n, c), expected) << "n " << n << " at " << at;
+      }
+    }
+  }
+}
+
 std::string trimmed(const char *s) {
   std::string copy = s;
   sub_trim_inplace(copy.data());
