@@ -299,15 +299,9 @@ void clean_up(caption *c) {
   clean_up_text(c);
 }
 
-// The next '<' or '>' at or after p, or end.
-const char *next_angle(const char *p, const char *end) {
-  while ((p = sub_find_markup_byte(p, end)) < end && *p == '&') p++;
-  return p;
-}
-
 // The '>' that ends a tag when no '<' comes before it, else null.
 const char *tag_end(const char *p, const char *end) {
-  p = next_angle(p, end);
+  p = sub_find_angle(p, end);
   return p < end && *p == '>' ? p : nullptr;
 }
 
@@ -325,7 +319,7 @@ scan_result scan_caption(const char *from, const char *end, caption *c, const ch
   c->set_len(0);
   bool first_tag = true;
   for (const char *run = from;;) {
-    const char *lt = next_angle(run, end);
+    const char *lt = sub_find_angle(run, end);
     if (!c->append(run, static_cast<size_t>(lt - run))) return scan_result::no_memory;
     *next = lt < end && is_sync_tag(lt, end, form_len) ? lt : nullptr;
     if (lt == end || *next) return scan_result::cleaned;

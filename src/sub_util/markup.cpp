@@ -123,23 +123,22 @@ void sub_html_decode_inplace(char *s) {
 }
 
 size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out, size_t max, sub_br br) {
-  // Runs between tags are copied whole; only a stray '>' inside a run is
-  // looked at on its own.
+  // The runs between a '<' or '>' and the next are copied whole: a '<'
+  // skips its tag, a stray '>' is dropped.
   size_t n = 0;
   const char *p = begin;
   while (p < end && n < max) {
-    const char *lt = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
-    const char *run_end = lt ? lt : end;
-    while (p < run_end && n < max) {
-      const char *gt = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(run_end - p)));
-      const char *stop = gt ? gt : run_end;
-      size_t k = static_cast<size_t>(stop - p);
-      if (k > max - n) k = max - n;
-      memcpy(out + n, p, k);
-      n += k;
-      p = gt ? gt + 1 : run_end;
+    const char *stop = sub_find_angle(p, end);
+    size_t k = static_cast<size_t>(stop - p);
+    if (k > max - n) k = max - n;
+    memcpy(out + n, p, k);
+    n += k;
+    if (stop == end || n >= max) break;
+    if (*stop == '>') {
+      p = stop + 1;
+      continue;
     }
-    if (!lt || n >= max) break;
+    const char *lt = stop;
     const char *gt = static_cast<const char *>(memchr(lt + 1, '>', static_cast<size_t>(end - lt - 1)));
     if (!gt) break;
     if (br == sub_br::line_feed && n < max && is_br_tag(lt + 1, gt)) out[n++] = '\n';
@@ -149,18 +148,30 @@ size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out,
   return n;
 }
 
-const char *sub_find_markup_byte(const char *p, const char *end) {
+namespace {
+
+// The first '<' or '>' (or '&' too, with_amp) in [p, end), 16 bytes at a
+// time; the byte loop is the portable path and takes the last bytes.
+template <bool with_amp>
+const char *find_markup(const char *p, const char *end) {
 #if defined(__SSE2__)
   const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&');
   for (; end - p >= 16; p += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)), _mm_cmpeq_epi8(v, amp));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt));
+    if (with_amp) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, amp));
     if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif
-  while (p < end && *p != '<' && *p != '>' && *p != '&') p++;
+  while (p < end && *p != '<' && *p != '>' && (!with_amp || *p != '&')) p++;
   return p;
 }
+
+}  // namespace
+
+const char *sub_find_markup_byte(const char *p, const char *end) { return find_markup<true>(p, end); }
+
+const char *sub_find_angle(const char *p, const char *end) { return find_markup<false>(p, end); }
 
 const char *sub_plain_content_end(const char *from, const char *end, const char *closing, size_t n) {
   const char *lt = sub_find_markup_byte(from, end);

@@ -27,6 +27,9 @@ size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out,
 // The first '<', '>' or '&' in [begin, end), or end when there is none.
 const char *sub_find_markup_byte(const char *begin, const char *end);
 
+// The first '<' or '>' in [begin, end), or end when there is none.
+const char *sub_find_angle(const char *begin, const char *end);
+
 // Where the content from `from` is plain text (no '<', '>' or '&') up to a
 // closing tag, the closing tag (n bytes, found ASCII case-insensitively, as
 // sub_find_ci would find it first); null when anything else comes first.

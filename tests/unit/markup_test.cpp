@@ -102,6 +102,14 @@ const outside_case kOutsideCases[] = {
     {"not_br", "a<bra>b<b>c</br>d<xbr/>e<br:x/>f< br>g", 100, "abcdefg", sub_br::line_feed},
     {"br_counts_toward_limit", "ab<br/>cd", 3, "ab\n", sub_br::line_feed},
     {"br_at_full_limit_dropped", "abc<br/>d", 3, "abc", sub_br::line_feed},
+    {"stray_gt_at_last_byte", "abc>", 100, "abc"},
+    {"lt_at_last_byte", "abc<", 100, "abc"},
+    {"stray_gts_in_a_row", ">>a>>b>", 100, "ab"},
+    {"references_copied_as_text", "a&b<i>&c</i>&", 100, "a&b&c&"},
+    {"tag_at_block_edge", std::string(15, 'a') + "<i>b" + std::string(15, 'c') + "</i>", 100,
+     std::string(15, 'a') + "b" + std::string(15, 'c')},
+    {"limit_at_stray_gt", "ab>cd", 2, "ab"},
+    {"limit_after_stray_gt", "ab>cd", 3, "abc"},
 };
 
 class OutsideTagsTest : public ::testing::TestWithParam<outside_case> {};
@@ -114,18 +122,22 @@ TEST_P(OutsideTagsTest, Copies) {
 INSTANTIATE_TEST_SUITE_P(Markup, OutsideTagsTest, ::testing::ValuesIn(kOutsideCases), subtest::case_name());
 
 // Every position of each byte of interest, in texts of one to three 16-byte
-// blocks and the bytes past them, the last byte included.
+// blocks and the bytes past them, the last byte included; '&' is passed over
+// by the search for '<' and '>'.
 TEST(Markup, FindMarkupByteAtEveryPosition) {
   for (size_t len : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u}) {
     const std::string plain(len, 'x');
     EXPECT_EQ(sub_find_markup_byte(plain.data(), plain.data() + len), plain.data() + len) << len;
+    EXPECT_EQ(sub_find_angle(plain.data(), plain.data() + len), plain.data() + len) << len;
     for (char byte : {'<', '>', '&'}) {
       for (size_t at = 0; at < len; at++) {
         std::string s = plain;
         s[at] = byte;
-        if (at + 1 < len) s[len - 1] = '<';  // a later hit does not matter
+        if (at + 1 < len) s[len - 1] = '>';  // a later hit does not matter
+        const ptrdiff_t angle = byte != '&' ? static_cast<ptrdiff_t>(at) : static_cast<ptrdiff_t>(len - (at + 1 < len));
         EXPECT_EQ(sub_find_markup_byte(s.data(), s.data() + len) - s.data(), static_cast<ptrdiff_t>(at))
             << byte << " at " << at << " of " << len;
+        EXPECT_EQ(sub_find_angle(s.data(), s.data() + len) - s.data(), angle) << byte << " at " << at << " of " << len;
       }
     }
   }
