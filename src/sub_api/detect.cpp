@@ -7,6 +7,10 @@
 // large file with a byte-order mark (which is examined whole) costs one scan.
 #include "sub_api/detect.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <string_view>
 
@@ -47,28 +51,108 @@ void scan_at_bracket(std::string_view s, size_t i, content_facts &f) {
   f.lrc_time = f.lrc_time || has_at(s, i, "[0") || has_at(s, i, "[1") || has_at(s, i, "[ti");
 }
 
+void scan_at(std::string_view s, size_t i, content_facts &f) {
+  switch (s[i]) {
+    case '<': scan_at_lt(s, i, f); break;
+    case '[': scan_at_bracket(s, i, f); break;
+    case 't':
+    case 'T': f.ttml = f.ttml || has_at_icase(s, i, "ttml"); break;
+    case 's': f.yt_start = f.yt_start || has_at(s, i, "start="); break;
+    case 'd': f.yt_dur = f.yt_dur || has_at(s, i, "dur="); break;
+    case ':': f.colon = true; break;
+    case ']': f.close_bracket = true; break;
+    case '}': f.close_brace = true; break;
+    case '{': f.open_brace_after_first = f.open_brace_after_first || i > 0; break;
+    case '"':
+      f.json_c = f.json_c || has_at(s, i, "\"c\"");
+      f.json_m = f.json_m || has_at(s, i, "\"m\"");
+      break;
+    case '-': f.arrow = f.arrow || has_at(s, i, "->") || has_at(s, i, "- >"); break;
+    default: break;
+  }
+}
+
+#if defined(__SSE2__)
+// The bytes scan_at still has a fact to learn from, one bit each.
+enum wanted_bytes : unsigned {
+  kWantLt = 1 << 0,
+  kWantBracket = 1 << 1,
+  kWantTt = 1 << 2,
+  kWantStart = 1 << 3,
+  kWantDur = 1 << 4,
+  kWantColon = 1 << 5,
+  kWantCloseBracket = 1 << 6,
+  kWantCloseBrace = 1 << 7,
+  kWantOpenBrace = 1 << 8,
+  kWantQuote = 1 << 9,
+  kWantDash = 1 << 10,
+};
+
+unsigned wanted(const content_facts &f) {
+  unsigned want = 0;
+  if (!(f.sami && f.bilibili && f.ttml && f.yt_text)) want |= kWantLt;
+  if (!(f.ass && f.lrc_tag && f.lrc_time)) want |= kWantBracket;
+  if (!f.ttml) want |= kWantTt;
+  if (!f.yt_start) want |= kWantStart;
+  if (!f.yt_dur) want |= kWantDur;
+  if (!f.colon) want |= kWantColon;
+  if (!f.close_bracket) want |= kWantCloseBracket;
+  if (!f.close_brace) want |= kWantCloseBrace;
+  if (!f.open_brace_after_first) want |= kWantOpenBrace;
+  if (!(f.json_c && f.json_m)) want |= kWantQuote;
+  if (!f.arrow) want |= kWantDash;
+  return want;
+}
+
+// Bytes of v that are c, as all ones.
+__m128i bytes_equal(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// The places among the 16 bytes at p (17 readable) where scan_at may learn
+// a wanted fact, one bit each: a byte that may begin one of its strings, with
+// the byte after it where that tells, so that letters in prose seldom stop
+// the scan.
+unsigned places_to_look(const char *p, unsigned want) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+  __m128i places = _mm_setzero_si128();
+  auto add = [&places](__m128i hits) { places = _mm_or_si128(places, hits); };
+  if (want & kWantLt) add(bytes_equal(v, '<'));
+  if (want & kWantBracket) add(bytes_equal(v, '['));
+  if (want & kWantTt) {
+    __m128i lower = _mm_set1_epi8(0x20);
+    add(_mm_and_si128(bytes_equal(_mm_or_si128(v, lower), 't'), bytes_equal(_mm_or_si128(next, lower), 't')));
+  }
+  if (want & kWantStart) add(_mm_and_si128(bytes_equal(v, 's'), bytes_equal(next, 't')));
+  if (want & kWantDur) add(_mm_and_si128(bytes_equal(v, 'd'), bytes_equal(next, 'u')));
+  if (want & kWantColon) add(bytes_equal(v, ':'));
+  if (want & kWantCloseBracket) add(bytes_equal(v, ']'));
+  if (want & kWantCloseBrace) add(bytes_equal(v, '}'));
+  if (want & kWantOpenBrace) add(bytes_equal(v, '{'));
+  if (want & kWantQuote)
+    add(_mm_and_si128(bytes_equal(v, '"'), _mm_or_si128(bytes_equal(next, 'c'), bytes_equal(next, 'm'))));
+  if (want & kWantDash)
+    add(_mm_and_si128(bytes_equal(v, '-'), _mm_or_si128(bytes_equal(next, '>'), bytes_equal(next, ' '))));
+  return static_cast<unsigned>(_mm_movemask_epi8(places));
+}
+#endif
+
+// A text examined whole (one with a byte-order mark) may be megabytes long:
+// it is taken 32 bytes at a time, stopping only where scan_at may learn a
+// fact not yet known, and not at all once every fact is known; the last
+// bytes, and every byte of the portable build, one by one.
 content_facts scan(std::string_view s) {
   content_facts f;
-  for (size_t i = 0; i < s.size(); i++) {
-    switch (s[i]) {
-      case '<': scan_at_lt(s, i, f); break;
-      case '[': scan_at_bracket(s, i, f); break;
-      case 't':
-      case 'T': f.ttml = f.ttml || has_at_icase(s, i, "ttml"); break;
-      case 's': f.yt_start = f.yt_start || has_at(s, i, "start="); break;
-      case 'd': f.yt_dur = f.yt_dur || has_at(s, i, "dur="); break;
-      case ':': f.colon = true; break;
-      case ']': f.close_bracket = true; break;
-      case '}': f.close_brace = true; break;
-      case '{': f.open_brace_after_first = f.open_brace_after_first || i > 0; break;
-      case '"':
-        f.json_c = f.json_c || has_at(s, i, "\"c\"");
-        f.json_m = f.json_m || has_at(s, i, "\"m\"");
-        break;
-      case '-': f.arrow = f.arrow || has_at(s, i, "->") || has_at(s, i, "- >"); break;
-      default: break;
-    }
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (unsigned want = wanted(f); want && i + 33 <= s.size(); i += 32) {
+    const char *p = s.data() + i;
+    unsigned places = places_to_look(p, want) | places_to_look(p + 16, want) << 16;
+    if (!places) continue;
+    for (; places; places &= places - 1) scan_at(s, i + static_cast<size_t>(__builtin_ctz(places)), f);
+    want = wanted(f);
   }
+#endif
+  for (; i < s.size(); i++) scan_at(s, i, f);
   return f;
 }
 
