@@ -32,17 +32,22 @@ constexpr int kMaxTimesPerLine = 16;
 constexpr size_t kTagBufferSize = 128;
 constexpr size_t kKeyMaxLen = 31;
 
-struct entry_array {
-  lrc_entry *items = nullptr;
+// An array that grows by doubling; a failed growth is remembered.
+template <typename T>
+struct growing_array {
+  T *items = nullptr;
   size_t count = 0;
   size_t cap = 0;
   bool grow_failed = false;
-  ~entry_array() { free(items); }
+  growing_array() = default;
+  growing_array(const growing_array &) = delete;
+  growing_array &operator=(const growing_array &) = delete;
+  ~growing_array() { free(items); }
 
-  bool push(const lrc_entry &e) {
+  bool push(const T &v) {
     if (count == cap) {
       size_t bigger = cap ? cap * 2 : 32;
-      auto *p = static_cast<lrc_entry *>(realloc(items, bigger * sizeof *items));
+      auto *p = static_cast<T *>(realloc(items, bigger * sizeof(T)));
       if (!p) {
         grow_failed = true;
         return false;
@@ -50,14 +55,35 @@ struct entry_array {
       items = p;
       cap = bigger;
     }
-    items[count++] = e;
+    items[count++] = v;
     return true;
   }
 };
 
-struct key_array {
-  uint64_t *items = nullptr;
-  ~key_array() { free(items); }
+// Where an entry's lyric stands in the text. Below 4 GiB of text a 32-bit
+// offset halves the array, which is alive beside the cues being made.
+template <typename Offset>
+struct lyric_at {
+  Offset offset;
+  uint32_t len;
+};
+
+// The timed lyrics collected: one per time tag, its lyric and its key (time
+// and collection index). Collection indices are 32-bit; entries beyond four
+// billion are not kept (a text of at least twenty gigabytes).
+template <typename Offset>
+struct entries {
+  const char *text;
+  growing_array<lyric_at<Offset>> lyrics;
+  growing_array<uint64_t> keys;
+
+  bool full() const { return keys.count == UINT32_MAX; }
+  bool push(std::string_view lyric, uint32_t lyric_len, int32_t time_ms) {
+    if (full()) return true;
+    auto index = static_cast<uint32_t>(keys.count);
+    return keys.push(lrc_key(time_ms, index)) && lyrics.push({static_cast<Offset>(lyric.data() - text), lyric_len});
+  }
+  bool grow_failed() const { return keys.grow_failed || lyrics.grow_failed; }
 };
 
 // A number field as atof reads it; NaN and the infinities count as no number.
@@ -101,7 +127,8 @@ void read_tag(std::string_view content, size_t colon, line_tags *tags, double *o
 }
 
 // A trimmed line: its leading tags, then one entry per time tag.
-void read_line(std::string_view line, entry_array *entries, double *offset) {
+template <typename Offset>
+void read_line(std::string_view line, entries<Offset> *found, double *offset) {
   if (line.empty() || line[0] != '[') return;
   line_tags tags;
   size_t pos = 0;  // the '[' of the current tag
@@ -128,21 +155,24 @@ void read_line(std::string_view line, entry_array *entries, double *offset) {
   std::string_view lyric = sub_view_trim(line.substr(text_begin));
   uint32_t lyric_len = lyric.size() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(lyric.size());
   for (int i = 0; i < tags.count; i++)
-    if (!entries->push({lyric.data(), lyric_len, tags.times[i]})) return;
+    if (!found->push(lyric, lyric_len, tags.times[i])) return;
 }
 
 int32_t shifted(int32_t time_ms, double offset) { return sub_trunc_i32(static_cast<double>(time_ms) - offset); }
 
 // One cue per distinct time, from the entry at the head of its run.
-void add_cues(const lrc_entry *entries, const uint64_t *keys, size_t n) {
+template <typename Offset>
+void add_cues(const entries<Offset> &found) {
+  const uint64_t *keys = found.keys.items;
+  size_t n = found.keys.count;
   for (size_t i = 0; i < n; i++) {
     int32_t start = lrc_key_time(keys[i]);
     if (i > 0 && lrc_key_time(keys[i - 1]) == start) continue;
     int32_t end = sub_default_end_ms(start);
     if (i + 1 < n && lrc_key_time(keys[i + 1]) > start) end = lrc_key_time(keys[i + 1]);
-    const lrc_entry &e = entries[lrc_key_index(keys[i])];
+    const lyric_at<Offset> &lyric = found.lyrics.items[lrc_key_index(keys[i])];
     int index = sub_cue_add(start, end);
-    if (index >= 0) sub_cue_add_line_n(index, e.lyric, e.lyric_len);
+    if (index >= 0) sub_cue_add_line_n(index, found.text + lyric.offset, lyric.len);
   }
 }
 
@@ -271,26 +301,34 @@ size_t exchange_sort_head(const uint64_t *run, size_t k, uint64_t below, const f
 
 }  // namespace
 
-int sub_parse_lrc(const char *text, size_t text_len) {
-  entry_array entries;
+namespace {
+
+// Each entry's key is made with the time of its tag; the offset, which any
+// line may set, shifts them all once every line is read.
+template <typename Offset>
+int parse_lrc(const char *text, size_t text_len) {
+  entries<Offset> found{text, {}, {}};
   double offset = 0.0;
   sub_line_reader reader(text, text_len);
   std::string_view line;
-  while (reader.next_cstr(line)) read_line(sub_view_trim(line), &entries, &offset);
-  if (entries.grow_failed) return SUB_ERR_NOMEM;
-  if (entries.count == 0) return sub_parser_failed(kNoCues);
-  // Collection indices are 32-bit; lines beyond four billion entries are not
-  // kept (a text of at least twenty gigabytes).
-  size_t n = std::min<size_t>(entries.count, UINT32_MAX);
-  key_array keys;
-  keys.items = static_cast<uint64_t *>(malloc(n * sizeof(uint64_t)));
-  if (!keys.items) return SUB_ERR_NOMEM;
-  for (size_t i = 0; i < n; i++)
-    keys.items[i] = lrc_key(shifted(entries.items[i].time_ms, offset), static_cast<uint32_t>(i));
-  if (lrc_order(keys.items, n) != 0) return SUB_ERR_NOMEM;
-  add_cues(entries.items, keys.items, n);
+  while (reader.next_cstr(line)) read_line(sub_view_trim(line), &found, &offset);
+  if (found.grow_failed()) return SUB_ERR_NOMEM;
+  if (found.keys.count == 0) return sub_parser_failed(kNoCues);
+  uint64_t *keys = found.keys.items;
+  for (size_t i = 0; i < found.keys.count; i++)
+    keys[i] = lrc_key(shifted(lrc_key_time(keys[i]), offset), lrc_key_index(keys[i]));
+  if (lrc_order(keys, found.keys.count) != 0) return SUB_ERR_NOMEM;
+  add_cues(found);
   return sub_parser_done(true, kNoCues);
 }
+
+}  // namespace
+
+int sub_parse_lrc(const char *text, size_t text_len) {
+  return text_len <= UINT32_MAX ? parse_lrc<uint32_t>(text, text_len) : lrc_parse_with_wide_offsets(text, text_len);
+}
+
+int lrc_parse_with_wide_offsets(const char *text, size_t text_len) { return parse_lrc<uint64_t>(text, text_len); }
 
 int lrc_order(uint64_t *keys, size_t n) {
   if (!std::is_sorted(keys, keys + n) && !sort_by_time(keys, n)) return -1;

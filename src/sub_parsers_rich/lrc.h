@@ -6,15 +6,9 @@
 // LRC lyrics: reads the parse state's text into cues. SUB_OK, SUB_ERR_NOMEM,
 // or SUB_ERR_NO_CUES with the message of sub_format_lrc.
 int sub_parse_lrc(const char *text, size_t text_len);
-
-// One timed lyric: one per time tag. The lyric is the line's text after its
-// tags, trimmed, as a view into the parsed text (longer lines are cut at
-// UINT32_MAX bytes).
-struct lrc_entry {
-  const char *lyric;
-  uint32_t lyric_len;
-  int32_t time_ms;
-};
+// The same parse with the 64-bit lyric offsets it keeps for a text of 4 GiB
+// or more, whatever the text's size.
+int lrc_parse_with_wide_offsets(const char *text, size_t text_len);
 
 // Entries are ordered by a key of their time and their collection index, so
 // that equal times keep collection order before lrc_order settles them.

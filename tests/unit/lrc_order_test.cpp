@@ -1,11 +1,15 @@
-// lrc_order against the exchange sort whose result it reproduces.
+// lrc_order against the exchange sort whose result it reproduces, and the
+// parse's two widths of lyric offsets.
 #include <gtest/gtest.h>
+#include <sub.h>
 
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "sub_parsers_rich/lrc.h"
+#include "sub_util/state.h"
 
 namespace {
 
@@ -76,6 +80,42 @@ TEST(LrcOrder, InputsLargeEnoughForRadixPassesMatchExchangeSort) {
     for (auto &t : times) t = pool[rng() % pool.size()];
     expect_same_heads(times);
     if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the parse left in the state: every cue's times and lines.
+std::vector<std::string> lrc_cues() {
+  std::vector<std::string> out;
+  for (int i = 0; i < g_sub.cue_count; i++) {
+    std::string cue = std::to_string(sub_cue_start_ms(i)) + "-" + std::to_string(sub_cue_end_ms(i));
+    for (int j = 0; j < sub_cue_line_count(i); j++) cue += std::string("|") + sub_cue_line(i, j);
+    out.push_back(cue);
+  }
+  return out;
+}
+
+// The offsets kept for texts of 4 GiB and more find the same lyrics.
+TEST(LrcParse, WideOffsetsReadAsNarrow) {
+  std::string shuffled;
+  for (int i = 0; i < 3000; i++) {
+    shuffled.append("[").append(std::to_string(i * 7 % 40)).append(":0").append(std::to_string(i % 10));
+    shuffled.append(".5][00:0").append(std::to_string(i % 3)).append("]line ").append(std::to_string(i)).append("\n");
+  }
+  for (const std::string &text :
+       {std::string("[ti:x]\n[offset:-250]\n[00:12.34][01:02.50] Hello \n\n[00:05]first\r\n[00:12.34]again"),
+        std::string("[00:01]a\n[00:01]b\n[00:00.5]c\n[offset:+1000]\n"), shuffled}) {
+    sub_state_reset();
+    ASSERT_EQ(sub_parse_lrc(text.data(), text.size()), SUB_OK);
+    std::vector<std::string> narrow = lrc_cues();
+    sub_state_reset();
+    ASSERT_EQ(lrc_parse_with_wide_offsets(text.data(), text.size()), SUB_OK);
+    EXPECT_EQ(lrc_cues(), narrow);
+    EXPECT_GE(narrow.size(), 2u);
+    sub_state_reset();
   }
 }
 
