@@ -238,26 +238,28 @@ __m128i is(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(v, bytes(c)); }
 __m128i at_least(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(_mm_max_epu8(v, bytes(c)), v); }
 __m128i at_most(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(_mm_min_epu8(v, bytes(c)), v); }
 
-// The n bytes at s copied to d 16 at a time when none of them needs an
-// escape and they are well-formed UTF-8, which holds for nearly every line;
-// null otherwise (what was stored at d is then garbage). The test is made on
-// bit masks of each block, one bit a byte: no byte is a control character,
-// '"', '\\', C0, C1 or above F4; every continuation byte (80-BF) is one of
-// the 1 to 3 that the lead before it announces and every announced byte is
-// one; the second bytes after E0, ED, F0 and F4 keep to their narrower ranges
-// (no overlong forms, no surrogates, nothing above U+10FFFF). What a lead
-// announces past its block carries into the next.
-char *copy_if_plain(char *d, const unsigned char *s, size_t n, size_t readable) {
+// The n bytes at s written to d 16 at a time with their escapes, when they
+// are well-formed UTF-8, which holds for nearly every line; null otherwise
+// (what was written is then of no use). The test is made on bit masks of
+// each block, one bit a byte: no byte is C0, C1 or above F4; every
+// continuation byte (80-BF) is one of the 1 to 3 that the lead before it
+// announces and every announced byte is one; the second bytes after E0, ED,
+// F0 and F4 keep to their narrower ranges (no overlong forms, no surrogates,
+// nothing above U+10FFFF). What a lead announces past its block carries into
+// the next. A byte that needs an escape ends the block there: once it is
+// written, the next block starts after it, with nothing announced (the byte
+// is ASCII), and what the first block said about bytes past it is dropped.
+char *escape_well_formed(char *d, const unsigned char *s, size_t n, size_t readable) {
   uint32_t wanted = 0;    // continuation bytes announced for this block
   uint32_t narrowed = 0;  // bit 0-3: the last block ended with E0, ED, F0, F4
-  for (size_t i = 0; i < n; i += 16) {
+  for (size_t i = 0; i < n;) {
     __m128i v = load_16(s, i, readable);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), v);
-    unsigned valid = n - i >= 16 ? 0xFFFF : (1u << (n - i)) - 1;
-    __m128i never = _mm_or_si128(_mm_or_si128(at_most(v, 0x1F), at_least(v, 0xF5)),
-                                 _mm_or_si128(_mm_or_si128(is(v, '"'), is(v, '\\')),
-                                              _mm_cmpeq_epi8(_mm_and_si128(v, bytes(0xFE)), bytes(0xC0))));
-    unsigned fault = lanes(never) & valid;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+    size_t left = n - i;
+    unsigned valid = left >= 16 ? 0xFFFF : (1u << left) - 1;
+    unsigned escapes = lanes(_mm_or_si128(at_most(v, 0x1F), _mm_or_si128(is(v, '"'), is(v, '\\')))) & valid;
+    unsigned fault =
+        lanes(_mm_or_si128(at_least(v, 0xF5), _mm_cmpeq_epi8(_mm_and_si128(v, bytes(0xFE)), bytes(0xC0)))) & valid;
     unsigned high = lanes(v) & valid;
     if (high | wanted | narrowed) {
       unsigned cont = lanes(at_most(v, 0xBF)) & high;
@@ -276,9 +278,19 @@ char *copy_if_plain(char *d, const unsigned char *s, size_t n, size_t readable) 
         narrowed = (e0 >> 15) | (ed >> 15) << 1 | (f0 >> 15) << 2 | (f4 >> 15) << 3;
       }
     }
-    if (fault) return nullptr;
+    // The plain bytes up to the first escape, the end of the block or the
+    // end of the text; a fault counts up to that byte, which a sequence cut
+    // off there announces too.
+    unsigned plain = static_cast<unsigned>(__builtin_ctz(escapes | (left >= 16 ? 1u << 16 : 1u << left)));
+    if (fault & ((2u << plain) - 1)) return nullptr;
+    d += plain;
+    i += plain;
+    if (plain < 16 && i < n) {
+      d = put_escape(d, s[i++]);
+      wanted = narrowed = 0;
+    }
   }
-  return wanted ? nullptr : d + n;
+  return wanted ? nullptr : d;
 }
 
 // Every other string: printable ASCII other than '"' and '\\' copied 16
@@ -306,7 +318,7 @@ char *escape_blocks(char *d, const unsigned char *s, size_t n, size_t readable) 
 char *sub_json_escape(char *dst, const char *str, size_t n, size_t readable) {
   const auto *s = reinterpret_cast<const unsigned char *>(str);
 #if defined(__SSE2__)
-  if (char *end = copy_if_plain(dst, s, n, readable)) return end;
+  if (char *end = escape_well_formed(dst, s, n, readable)) return end;
   return escape_blocks(dst, s, n, readable);
 #else
   (void)readable;
