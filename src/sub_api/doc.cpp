@@ -91,12 +91,11 @@ SUB_API int sub_doc_cue_line_count(const sub_doc *doc, int cue) noexcept {
 }
 
 SUB_API const char *sub_doc_cue_line(const sub_doc *doc, int cue, int line) noexcept {
-  return sub_read::line(state_of(doc), cue, line);
+  return sub_read::line_text(state_of(doc), cue, line);
 }
 
 SUB_API size_t sub_doc_cue_line_size(const sub_doc *doc, int cue, int line) noexcept {
-  const char *text = sub_read::line(state_of(doc), cue, line);
-  return text ? sub_strlist_len(text) : 0;
+  return sub_read::line_size(state_of(doc), cue, line);
 }
 
 SUB_API int sub_doc_cue_is_danmu(const sub_doc *doc, int cue) noexcept {

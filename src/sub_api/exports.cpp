@@ -16,7 +16,7 @@ SUB_API int sub_cue_end_ms(int cue) noexcept { return sub_read::end_ms(g_sub, cu
 
 SUB_API int sub_cue_line_count(int cue) noexcept { return sub_read::line_count(g_sub, cue); }
 
-SUB_API const char *sub_cue_line(int cue, int line) noexcept { return sub_read::line(g_sub, cue, line); }
+SUB_API const char *sub_cue_line(int cue, int line) noexcept { return sub_read::line_text(g_sub, cue, line); }
 
 SUB_API int sub_cue_is_danmu(int cue) noexcept { return sub_read::is_danmu(g_sub, cue); }
 

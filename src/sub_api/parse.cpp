@@ -33,16 +33,14 @@ int retry_format(int id) {
   return -1;
 }
 
-// The format id parsed the text. The cues hold copies of their text, so the
-// decoded text is released here; the document, which is about as large, is
-// written when a host first asks for it (many read only the accessors), so
-// the peak is the larger of the two, not their sum.
+// The format id parsed the text. No parser reads the text after this, so
+// the cue lines kept in it get their NUL now; the text then lives as long
+// as the cues. The document is written when a host first asks for it (many
+// read only the accessors).
 int succeed(int id) {
   sub_state &st = sub_cur();
   st.detected_format = id;
-  free(st.text);
-  st.text = nullptr;
-  st.text_len = 0;
+  sub_cues_terminate_views();
   st.json_pending = true;
   return SUB_OK;
 }

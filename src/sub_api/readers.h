@@ -30,10 +30,22 @@ inline int line_count(const sub_state &st, int index) {
   return c ? c->lines.count : 0;
 }
 
-inline const char *line(const sub_state &st, int index, int k) {
+// Line k of cue index: its text and length, or null when either is out of
+// range.
+inline const sub_line *line(const sub_state &st, int index, int k) {
   const sub_cue *c = cue(st, index);
   if (!c || k < 0 || k >= c->lines.count) return nullptr;
-  return c->lines.items[k];
+  return &c->lines.items[k];
+}
+
+inline const char *line_text(const sub_state &st, int index, int k) {
+  const sub_line *l = line(st, index, k);
+  return l ? l->text : nullptr;
+}
+
+inline size_t line_size(const sub_state &st, int index, int k) {
+  const sub_line *l = line(st, index, k);
+  return l ? l->len : 0;
 }
 
 inline int is_danmu(const sub_state &st, int index) {

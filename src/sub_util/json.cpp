@@ -419,13 +419,13 @@ bool append_cue(output_text &out, real_writer &reals, const sub_cue &cue) {
   out.put_int(cue.end_ms);
   put_literal(out, ",\"lines\":[");
   for (int i = 0; i < cue.lines.count; i++) {
-    const char *line = cue.lines.items[i];
-    size_t n = sub_strlist_len(line);
+    const sub_line &line = cue.lines.items[i];
+    size_t n = line.len;
     if (n <= kPiece) {
       if (!out.room(sub_json_escape_room(n) + sizeof(R"(,"")") + kFixed)) return false;
       if (i) out.put(',');
-      put_string(out, line, n);
-    } else if ((i && !out.append(",", 1)) || !append_string(out, line, n) || !out.room(kFixed)) {
+      put_string(out, line.text, n);
+    } else if ((i && !out.append(",", 1)) || !append_string(out, line.text, n) || !out.room(kFixed)) {
       return false;
     }
   }
@@ -450,7 +450,7 @@ size_t plain_length(const sub_state &st, size_t name_len) {
   for (int i = 0; i < st.cue_count; i++) {
     const sub_cue &cue = st.cues[i];
     n += sizeof(R"({"start":,"end":,"lines":[]},)") - 1 + decimal_length(cue.start_ms) + decimal_length(cue.end_ms);
-    for (int k = 0; k < cue.lines.count; k++) n += sub_strlist_len(cue.lines.items[k]) + sizeof(R"("",)") - 1;
+    for (int k = 0; k < cue.lines.count; k++) n += cue.lines.items[k].len + sizeof(R"("",)") - 1;
     if (cue.is_danmu)
       n += sizeof(R"(,"danmu":true,"mode":,"color":,"fontsize":25.0)") - 1 + decimal_length(cue.danmu_mode) +
            decimal_length(cue.danmu_color);

@@ -50,13 +50,9 @@ sub_arena_chunk *new_chunk(const sub_arena *arena, size_t size, size_t align) {
   return c;
 }
 
-void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
-  uintptr_t cur = reinterpret_cast<uintptr_t>(arena->cur);
-  uintptr_t aligned = (cur + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
-  if (arena->cur && aligned + size <= reinterpret_cast<uintptr_t>(arena->end)) {
-    arena->cur = reinterpret_cast<char *>(aligned + size);
-    return reinterpret_cast<void *>(aligned);
-  }
+// The allocation that needs another chunk, kept out of line so that the
+// common one below stays a few instructions in its callers.
+__attribute__((noinline)) void *arena_alloc_in_new_chunk(sub_arena *arena, size_t size, size_t align) {
   sub_arena_chunk *c = take_spare(arena, size, align);
   if (!c) c = new_chunk(arena, size, align);
   if (!c) return nullptr;
@@ -65,9 +61,19 @@ void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
   arena->total += c->size;
   char *base = reinterpret_cast<char *>(c + 1);
   arena->end = base + c->size;
-  aligned = (reinterpret_cast<uintptr_t>(base) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
+  uintptr_t aligned = (reinterpret_cast<uintptr_t>(base) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
   arena->cur = reinterpret_cast<char *>(aligned + size);
   return reinterpret_cast<void *>(aligned);
+}
+
+inline void *arena_alloc(sub_arena *arena, size_t size, size_t align) {
+  uintptr_t cur = reinterpret_cast<uintptr_t>(arena->cur);
+  uintptr_t aligned = (cur + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
+  if (arena->cur && aligned + size <= reinterpret_cast<uintptr_t>(arena->end)) {
+    arena->cur = reinterpret_cast<char *>(aligned + size);
+    return reinterpret_cast<void *>(aligned);
+  }
+  return arena_alloc_in_new_chunk(arena, size, align);
 }
 
 void free_chunks(sub_arena_chunk *c) {
@@ -115,14 +121,68 @@ bool overlaps(const void *p, size_t n, const void *block, size_t size) {
   return block && a < b + size && b < a + n;
 }
 
-int store_failed() {
-  sub_cur().out_of_memory = true;
+int store_failed(sub_state &st) {
+  st.out_of_memory = true;
   return -1;
 }
 
-int cue_array_full() {
+int cue_array_full(sub_state &st) {
   sub_set_error("oom");
-  return store_failed();
+  return store_failed(st);
+}
+
+// What every empty line points to: it needs no storage of its own.
+constexpr char kEmptyLine[] = "";
+
+// Room for one more item in the list. Most cues have one line: the first
+// array has one slot, then doubles.
+bool reserve_item(sub_arena *arena, sub_strlist *list) {
+  if (list->count < list->cap) return true;
+  int32_t cap = list->cap ? list->cap * 2 : 1;
+  auto *items =
+      static_cast<sub_line *>(arena_alloc(arena, sizeof(sub_line) * static_cast<size_t>(cap), alignof(sub_line)));
+  if (!items) return false;
+  if (list->count) memcpy(items, list->items, sizeof(sub_line) * static_cast<size_t>(list->count));
+  list->items = items;
+  list->cap = cap;
+  return true;
+}
+
+// Whether the n bytes at p lie inside the state's text, so that the NUL
+// after them falls on the text or its padding.
+bool inside_text(const sub_state &st, const char *p, size_t n) {
+  uintptr_t at = reinterpret_cast<uintptr_t>(p), base = reinterpret_cast<uintptr_t>(st.text);
+  return st.text && at >= base && at - base <= st.text_len && n <= st.text_len - (at - base);
+}
+
+// Whether n bytes of the text may be kept as a view: the NUL written after
+// them must not fall inside another view. Views that each begin after the
+// end byte of the one before never cut each other; the same view again (a
+// lyric shared by several cues) ends at the same byte.
+bool may_keep_view(const sub_state &st, const char *p, size_t n) {
+  if (!inside_text(st, p, n)) return false;
+  const sub_line &last = st.last_view;
+  if (!last.text || (p == last.text && n == last.len)) return true;
+  return reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(last.text) + last.len;
+}
+
+// Appends n bytes to the list: as a view of the state's text when allowed,
+// else as a copy in its arena.
+int push_line(sub_state &st, sub_strlist *list, const char *text, size_t n, bool allow_view) {
+  if (!reserve_item(&st.arena, list)) return store_failed(st);
+  sub_line line{kEmptyLine, 0};
+  if (n && allow_view && may_keep_view(st, text, n)) {
+    line = {text, n};
+    st.last_view = line;
+  } else if (n) {
+    auto *copy = static_cast<char *>(arena_alloc(&st.arena, n + 1, 1));
+    if (!copy) return store_failed(st);
+    memcpy(copy, text, n);
+    copy[n] = '\0';
+    line = {copy, n};
+  }
+  list->items[list->count++] = line;
+  return 0;
 }
 
 }  // namespace
@@ -159,24 +219,7 @@ int sub_parser_done(bool found, const char *no_cues_message) {
 }
 
 int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
-  sub_arena *arena = &sub_cur().arena;
-  if (list->count >= list->cap) {
-    // Most cues have one line: the first array has one slot, then doubles.
-    int32_t cap = list->cap ? list->cap * 2 : 1;
-    auto *items = static_cast<char **>(arena_alloc(arena, sizeof(char *) * static_cast<size_t>(cap), alignof(char *)));
-    if (!items) return store_failed();
-    if (list->count) memcpy(items, list->items, sizeof(char *) * static_cast<size_t>(list->count));
-    list->items = items;
-    list->cap = cap;
-  }
-  auto *stored = static_cast<char *>(arena_alloc(arena, sizeof n + n + 1, 1));
-  if (!stored) return store_failed();
-  memcpy(stored, &n, sizeof n);
-  char *copy = stored + sizeof n;
-  if (n) memcpy(copy, text, n);
-  copy[n] = '\0';
-  list->items[list->count++] = copy;
-  return 0;
+  return push_line(sub_cur(), list, text, n, false);
 }
 
 int sub_strlist_push(sub_strlist *list, const char *text) {
@@ -191,10 +234,10 @@ void sub_strlist_free(sub_strlist *list) {
 int sub_cue_add(int32_t start_ms, int32_t end_ms) {
   sub_state &st = sub_cur();
   if (st.cue_count >= st.cue_cap) {
-    if (st.cue_cap > INT32_MAX / 2) return cue_array_full();
+    if (st.cue_cap > INT32_MAX / 2) return cue_array_full(st);
     int32_t cap = st.cue_cap ? st.cue_cap * 2 : 16;
     auto *cues = static_cast<sub_cue *>(realloc(st.cues, sizeof(sub_cue) * static_cast<size_t>(cap)));
-    if (!cues) return cue_array_full();
+    if (!cues) return cue_array_full(st);
     st.cues = cues;
     st.cue_cap = cap;
     sub_advise_large_block(cues, sizeof(sub_cue) * static_cast<size_t>(cap));
@@ -208,15 +251,14 @@ int sub_cue_add(int32_t start_ms, int32_t end_ms) {
 }
 
 int sub_cue_add_line(int index, const char *text) {
-  sub_state &st = sub_cur();
-  if (!valid_cue(st, index)) return -1;
-  return sub_strlist_push(&st.cues[index].lines, text);
+  if (!text) text = "";
+  return sub_cue_add_line_n(index, text, strlen(text));
 }
 
 int sub_cue_add_line_n(int index, const char *text, size_t n) {
   sub_state &st = sub_cur();
   if (!valid_cue(st, index)) return -1;
-  return sub_strlist_push_n(&st.cues[index].lines, text, n);
+  return push_line(st, &st.cues[index].lines, text, n, true);
 }
 
 void sub_cue_withdraw_last() {
@@ -235,7 +277,26 @@ void sub_cues_discard() {
     st.cue_cap = 0;
   }
   st.out_of_memory = false;
+  st.last_view = sub_line{};
   arena_rewind(&st.arena);
+}
+
+void sub_cues_terminate_views() {
+  const sub_state &st = sub_cur();
+  if (!st.last_view.text) return;
+  // Offsets from the start of the text, unsigned: a copy in the arena lies
+  // below or beyond it and fails the one comparison.
+  const uintptr_t base = reinterpret_cast<uintptr_t>(st.text);
+  char *const text = st.text;
+  const size_t text_len = st.text_len;
+  const sub_cue *const cues = st.cues;
+  for (int i = 0, count = st.cue_count; i < count; i++) {
+    const sub_line *line = cues[i].lines.items;
+    for (const sub_line *end = line + cues[i].lines.count; line < end; line++) {
+      uintptr_t at = reinterpret_cast<uintptr_t>(line->text) - base;
+      if (at < text_len) text[at + line->len] = '\0';
+    }
+  }
 }
 
 bool sub_state_holds(const void *p, size_t n) {

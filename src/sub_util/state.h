@@ -6,10 +6,14 @@
 // any number of threads may parse at once, each into its own state, while
 // the parsers never name a state.
 //
-// Cue texts and the item arrays of cue line lists live in one arena owned by
-// the state: a parse adds hundreds of thousands of short lines, and one bump
-// allocation each (released all at once by the reset) is far cheaper than a
-// malloc and a free per line.
+// A cue line that stands unchanged in the decoded text stays there: the
+// store keeps a view of it and, once the parse has succeeded, writes a NUL
+// over the byte after it, so the text lives as long as the cues. Other lines
+// (rewritten ones, and any view that could not be terminated without cutting
+// another) are copied into an arena owned by the state, as are the item
+// arrays of the line lists: a parse adds hundreds of thousands of short
+// lines, and one bump allocation each (released all at once by the reset) is
+// far cheaper than a malloc and a free per line.
 #pragma once
 
 #include <cstddef>
@@ -68,13 +72,19 @@ struct sub_arena {
   size_t spare_total;      // bytes in them
 };
 
-// A growable list of NUL-terminated UTF-8 strings. Strings and the item array
-// belong to the parse state's arena; each string is preceded there by its
-// length, which sub_strlist_len reads without a scan.
+// One stored string: len bytes of UTF-8 at text, followed by a NUL (a view
+// into the decoded text gets its NUL when the parse succeeds).
+struct sub_line {
+  const char *text;  // never null
+  size_t len;
+};
+
+// A growable list of strings. The item array and the copied strings belong
+// to the parse state's arena; views belong to its decoded text.
 struct sub_strlist {
-  char **items;   // null while the list has never grown
-  int32_t count;  // every items[i] below count is non-null
-  int32_t cap;    // 0, then 1, then doubled
+  sub_line *items;  // null while the list has never grown
+  int32_t count;
+  int32_t cap;  // 0, then 1, then doubled
 };
 
 struct sub_cue {
@@ -113,6 +123,9 @@ struct sub_state {
   bool json_pending;  // a parse succeeded; its document is written when first asked for
   char *text;         // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
+  // The last cue line stored as a view of text in this parse (text null when
+  // none): the next view must begin after its end byte, or be the same view.
+  sub_line last_view;
   // Set when a cue, a line or a parser's own data could not be allocated:
   // the parse then ends with SUB_ERR_NOMEM instead of succeeding with part of
   // the file.
@@ -165,12 +178,6 @@ int sub_strlist_push(sub_strlist *list, const char *text);
 int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n);
 // Empties the list; its memory returns with the next reset. Null is ignored.
 void sub_strlist_free(sub_strlist *list);
-// The length of a string stored in a sub_strlist.
-inline size_t sub_strlist_len(const char *item) {
-  size_t n;
-  __builtin_memcpy(&n, item - sizeof n, sizeof n);
-  return n;
-}
 
 // How a parser ends: SUB_OK when it found cues, else its message is set and
 // the result is SUB_ERR_NO_CUES. The driver records which format parsed.
@@ -181,8 +188,10 @@ int sub_parser_failed(const char *message);
 // Appends a cue; returns its index, or -1 (and the error "oom") when the cue
 // array cannot grow. Failures to store a cue or a line set out_of_memory.
 int sub_cue_add(int32_t start_ms, int32_t end_ms);
-// Appends a copy of text (null stored as "") to cue index's lines. 0, or -1
-// for a bad index or when memory ran out (no message).
+// Appends text (null stored as "") to cue index's lines. 0, or -1 for a bad
+// index or when memory ran out (no message). Bytes inside the current
+// state's decoded text are kept there, as a view that must stay unchanged
+// until the parse ends; any other text is copied.
 int sub_cue_add_line(int index, const char *text);
 // As sub_cue_add_line, for n bytes that hold no NUL (a line view).
 int sub_cue_add_line_n(int index, const char *text, size_t n);
@@ -196,6 +205,10 @@ void sub_cues_discard();
 // Records a parser run in the current state (see sub_attempt).
 void sub_attempt_record(int format, int status);
 
+// Ends the cue lines kept as views of the decoded text with their NUL, once
+// the parse has succeeded: no parser reads the text after this.
+void sub_cues_terminate_views();
+
 // Returns the current state to the empty state at the start of a parse,
 // keeping the memory sub_cues_discard keeps.
 void sub_state_begin_parse();
@@ -208,7 +221,7 @@ void sub_state_drop_spares(sub_state &state);
 void sub_state_keep_json_block(sub_state &state);
 // True when the n bytes at p overlap memory the current state owns or
 // holds: the document, a cue line, a warning, the error text, the decoded
-// text.
+// text (where most cue lines stand).
 bool sub_state_holds(const void *p, size_t n);
 
 // Releases everything a state owns and returns it to the empty state.

@@ -69,6 +69,23 @@ TEST(Document, JsonFirstAskedAfterLaterParsesIsItsOwn) {
   sub_doc_free(bilibili);
 }
 
+// A document's lines stand in its own decoded text: neither the host's
+// buffer nor another document of the same bytes holds them.
+TEST(Document, LinesLiveInItsOwnText) {
+  std::string data = samples::kSrt;
+  sub_doc *doc = parse(data);
+  sub_doc *twin = parse(data);
+  const doctest::result before = doctest::read_doc(doc);
+  ASSERT_EQ(before.status, SUB_OK);
+  EXPECT_NE(sub_doc_cue_line(doc, 0, 0), sub_doc_cue_line(twin, 0, 0));
+  data.assign(data.size(), 'x');
+  sub_doc_free(twin);
+  std::string mismatch;
+  EXPECT_EQ(doctest::read_doc(doc, &mismatch), before);
+  EXPECT_EQ(mismatch, "");
+  sub_doc_free(doc);
+}
+
 TEST(Document, ParsingOneLeavesLibsubStateAlone) {
   ASSERT_EQ(subtest::parse(samples::kSrt), SUB_OK);
   const doctest::result before = doctest::read_libsub(SUB_OK);

@@ -31,7 +31,7 @@ std::string reference_document() {
     yyjson_mut_obj_add_int(doc, obj, "end", cue.end_ms);
     yyjson_mut_val *lines = yyjson_mut_obj_add_arr(doc, obj, "lines");
     for (int k = 0; k < cue.lines.count; k++) {
-      const std::string line = cue.lines.items[k];
+      const std::string line = cue.lines.items[k].text;
       const std::string repaired = fuzzcheck::repair_utf8(line.data(), line.size());
       yyjson_mut_arr_add_strncpy(doc, lines, repaired.data(), repaired.size());
     }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -11,6 +14,18 @@ class State : public ::testing::Test {
  protected:
   void SetUp() override { sub_state_reset(); }
   void TearDown() override { sub_state_reset(); }
+
+  // Makes a copy of text the current state's decoded text, padded as the
+  // decoder pads it.
+  static char *own_text(const std::string &text) {
+    auto *copy = static_cast<char *>(malloc(text.size() + SUB_TEXT_PADDING));
+    memcpy(copy, text.data(), text.size());
+    memset(copy + text.size(), 0, SUB_TEXT_PADDING);
+    free(g_sub.text);
+    g_sub.text = copy;
+    g_sub.text_len = text.size();
+    return copy;
+  }
 };
 
 TEST_F(State, CueArrayGrowsFromSixteenByDoubling) {
@@ -45,10 +60,10 @@ TEST_F(State, LinesGrowFromOneByDoublingAndCopyTheirText) {
   ASSERT_EQ(sub_cue_add_line(cue, nullptr), 0);
   EXPECT_EQ(g_sub.cues[cue].lines.cap, 8);
   text[0] = 'M';
-  EXPECT_STREQ(g_sub.cues[cue].lines.items[0], "mutable");
-  EXPECT_STREQ(g_sub.cues[cue].lines.items[4], "");
+  EXPECT_STREQ(g_sub.cues[cue].lines.items[0].text, "mutable");
+  EXPECT_STREQ(g_sub.cues[cue].lines.items[4].text, "");
   ASSERT_EQ(sub_cue_add_line_n(cue, "abcdef", 3), 0);
-  EXPECT_STREQ(g_sub.cues[cue].lines.items[5], "abc");
+  EXPECT_STREQ(g_sub.cues[cue].lines.items[5].text, "abc");
 }
 
 TEST_F(State, LineForABadCueIsRefusedWithoutMessage) {
@@ -65,7 +80,7 @@ TEST_F(State, StrlistPushAndFree) {
   EXPECT_EQ(sub_strlist_push(&list, nullptr), 0);
   ASSERT_EQ(list.count, 2);
   EXPECT_EQ(list.cap, 2);
-  EXPECT_STREQ(list.items[1], "");
+  EXPECT_STREQ(list.items[1].text, "");
   sub_strlist_free(&list);
   EXPECT_EQ(list.items, nullptr);
   EXPECT_EQ(list.count, 0);
@@ -124,7 +139,7 @@ TEST_F(State, NextParseReusesTheMemoryOfTheLast) {
   for (int i = 0; i < 1000; i++) {
     ASSERT_EQ(g_sub.cues[i].start_ms, -i);
     ASSERT_EQ(g_sub.cues[i].lines.count, 1);
-    ASSERT_EQ(g_sub.cues[i].lines.items[0], other) << "cue " << i;
+    ASSERT_EQ(g_sub.cues[i].lines.items[0].text, other) << "cue " << i;
   }
 }
 
@@ -184,6 +199,93 @@ TEST_F(State, ResetEmptiesEverything) {
   EXPECT_EQ(g_sub.detected_format, -1);
   EXPECT_EQ(g_sub.text, nullptr);
   EXPECT_EQ(g_sub.result_json, nullptr);
+}
+
+// Lines added from the state's own text, in order, and whether each is to
+// stay there as a view (else it is copied). Whatever the store decides, every
+// line reads back as its bytes once the views are ended.
+struct view_case {
+  const char *name;
+  std::vector<std::pair<size_t, size_t>> lines;  // offset and length in kViewText
+  std::vector<bool> kept;
+};
+
+constexpr char kViewText[] = "alpha beta\ngamma\r\ndelta";  // 23 bytes
+
+const view_case kViewCases[] = {
+    {"each_after_the_last", {{0, 5}, {6, 4}, {11, 5}, {18, 5}}, {true, true, true, true}},
+    {"the_same_view_again", {{6, 4}, {6, 4}, {11, 5}}, {true, true, true}},
+    {"beginning_on_the_end_byte_of_the_last", {{0, 5}, {5, 5}}, {true, false}},
+    {"beginning_inside_the_last", {{0, 10}, {6, 4}}, {true, false}},
+    {"a_prefix_of_the_last", {{6, 4}, {6, 2}}, {true, false}},
+    {"before_the_last", {{11, 5}, {0, 5}, {18, 5}}, {true, false, true}},
+    {"at_the_very_end", {{18, 5}}, {true}},
+    {"running_past_the_end", {{18, 6}}, {false}},
+    {"empty", {{3, 0}, {3, 2}}, {false, true}},
+};
+
+TEST_F(State, LinesOfTheTextStayInPlaceWhereTheirNulCutsNoOther) {
+  for (const view_case &c : kViewCases) {
+    sub_state_reset();
+    const std::string source(kViewText, sizeof kViewText - 1);
+    char *text = own_text(source);
+    const int cue = sub_cue_add(0, 1);
+    for (const auto &[offset, len] : c.lines) ASSERT_EQ(sub_cue_add_line_n(cue, text + offset, len), 0) << c.name;
+    EXPECT_EQ(std::string(text, source.size()), source) << c.name << ": nothing written before the parse ends";
+    sub_cues_terminate_views();
+    const sub_strlist &lines = g_sub.cues[cue].lines;
+    ASSERT_EQ(lines.count, static_cast<int>(c.lines.size())) << c.name;
+    for (size_t i = 0; i < c.lines.size(); i++) {
+      const auto &[offset, len] = c.lines[i];
+      // Bytes beyond the text are its zero padding.
+      const std::string expected = (source + std::string(SUB_TEXT_PADDING, '\0')).substr(offset, len);
+      const sub_line &line = lines.items[i];
+      EXPECT_EQ(line.text == text + offset, c.kept[i]) << c.name << ", line " << i;
+      EXPECT_EQ(std::string(line.text, line.len), expected) << c.name << ", line " << i;
+      EXPECT_STREQ(line.text, expected.c_str()) << c.name << ", line " << i;
+    }
+  }
+}
+
+TEST_F(State, ViewEndsWithItsNulOnlyWhenTheParseEnds) {
+  char *text = own_text("one\ntwo\nthree");
+  const int cue = sub_cue_add(0, 1);
+  ASSERT_EQ(sub_cue_add_line_n(cue, text + 4, 3), 0);
+  EXPECT_EQ(g_sub.cues[cue].lines.items[0].text, text + 4);
+  EXPECT_EQ(text[7], '\n');
+  sub_cues_terminate_views();
+  EXPECT_EQ(text[7], '\0');
+  EXPECT_STREQ(g_sub.cues[cue].lines.items[0].text, "two");
+  EXPECT_STREQ(text + 8, "three");
+}
+
+// A parser that fails leaves the text as it found it for the next one, which
+// may keep views again from the start.
+TEST_F(State, DiscardedViewsAreForgottenAndNeverEnded) {
+  const std::string source = "first line\nsecond line\n";
+  char *text = own_text(source);
+  ASSERT_EQ(sub_cue_add_line_n(sub_cue_add(0, 1), text + 11, 11), 0);
+  sub_cues_discard();
+  sub_cues_terminate_views();
+  EXPECT_EQ(std::string(text, source.size()), source);
+  const int cue = sub_cue_add(0, 1);
+  ASSERT_EQ(sub_cue_add_line_n(cue, text, 5), 0);
+  EXPECT_EQ(g_sub.cues[cue].lines.items[0].text, text) << "kept in place: the discarded view is gone";
+  sub_cues_terminate_views();
+  EXPECT_EQ(std::string(text, source.size()), std::string("first\0line\nsecond line\n", source.size()));
+}
+
+// Cue lines kept in the text are the state's memory too: a host that passes
+// one back as the input of the next parse gets it copied first.
+TEST_F(State, HoldsTheTextWhereItsLinesStand) {
+  char *text = own_text("kept text");
+  ASSERT_EQ(sub_cue_add_line_n(sub_cue_add(0, 1), text + 5, 4), 0);
+  sub_cues_terminate_views();
+  const char *line = g_sub.cues[0].lines.items[0].text;
+  EXPECT_TRUE(sub_state_holds(line, strlen(line) + 1));
+  EXPECT_TRUE(sub_state_holds(text, 1));
+  const std::string elsewhere = "kept text";
+  EXPECT_FALSE(sub_state_holds(elsewhere.data(), elsewhere.size()));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class CueStore : public ::testing::Test {
 
   static std::vector<std::string> lines_of(int cue) {
     std::vector<std::string> out;
-    for (int i = 0; i < g_sub.cues[cue].lines.count; i++) out.emplace_back(g_sub.cues[cue].lines.items[i]);
+    for (int i = 0; i < g_sub.cues[cue].lines.count; i++) out.emplace_back(g_sub.cues[cue].lines.items[i].text);
     return out;
   }
 };
