@@ -139,7 +139,7 @@ class timed_block_reader {
     if (is_number_line(line))
       number_ = line;
     else
-      sub_cue_add_line_n(cue_, line.data(), line.size());
+      add_line(line);
   }
 
   void end_block() {
@@ -157,23 +157,28 @@ class timed_block_reader {
     while (again.next_cstr(raw)) {
       std::string_view line = sub_view_trim(raw);
       if (line.empty()) break;
-      sub_cue_add_line_n(cue_, line.data(), line.size());
+      add_line(line);
     }
   }
 
   void flush_number() {
-    if (!number_.empty()) sub_cue_add_line_n(cue_, number_.data(), number_.size());
+    if (!number_.empty()) add_line(number_);
     number_ = {};
+  }
+
+  void add_line(std::string_view line) {
+    if (sub_cue_add_line_n(cue_, line.data(), line.size()) == 0) cue_has_line_ = true;
   }
 
   void open_cue(int start, int end) {
     close_cue();
     cue_ = sub_cue_add(start, end);
+    cue_has_line_ = false;
   }
 
   // A cue that got no line leaves nothing behind; it is always the last one.
   void close_cue() {
-    if (cue_ >= 0 && sub_cur().cues[cue_].lines.count == 0) sub_cue_withdraw_last();
+    if (cue_ >= 0 && !cue_has_line_) sub_cue_withdraw_last();
     cue_ = -1;
   }
 
@@ -184,8 +189,9 @@ class timed_block_reader {
   bool timing_seen_ = false;
   bool may_continue_ = false;
   const char *block_start_ = nullptr;
-  int cue_ = -1;             // the cue being filled, -1 when none (or sub_cue_add failed)
-  std::string_view number_;  // a digits-only line not yet known to be text
+  int cue_ = -1;               // the cue being filled, -1 when none (or sub_cue_add failed)
+  bool cue_has_line_ = false;  // a line of it was stored: its count, without a look into the store
+  std::string_view number_;    // a digits-only line not yet known to be text
 };
 
 }  // namespace
