@@ -10,8 +10,10 @@
 // 32 bytes are style codes and are dropped.
 #include "sub_parsers_text/microdvd.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "sub.h"
@@ -37,6 +39,32 @@ struct frame_span {
   std::string_view text;  // what follows the second closing bracket
 };
 
+// A run of one to seven digits at s[i], read without a branch per digit
+// when eight bytes are there to look at: false (i untouched) for a longer
+// run, no digit, or fewer bytes, which the byte loop reads.
+bool read_short_number(std::string_view s, size_t &i, int64_t &v) {
+  if (s.size() - i < 8) return false;
+  uint64_t w;
+  memcpy(&w, s.data() + i, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  // Each byte's value over '0' where it is a digit; the first byte that is
+  // none gets its high bit in `other` (bytes after it may be wrong: only a
+  // byte that is no digit carries into the next).
+  uint64_t digits = w ^ 0x3030303030303030u;
+  uint64_t other = ((digits + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+  if (other == 0 || (other & 0x80) != 0) return false;
+  size_t n = static_cast<size_t>(__builtin_ctzll(other)) / 8;
+  // The n digits moved to the top, zeros (leading zero digits) below, then
+  // pairs, fours and eights of digits combined by multiplication.
+  uint64_t x = digits << (8 * (8 - n));
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFu;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFu;
+  x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFu;
+  v = static_cast<int64_t>(x);
+  i += n;
+  return true;
+}
+
 // "{123}" or "[-45]" at s[i]: the frame, i moved past it. A frame number
 // beyond the int range saturates at 2147483647 (with its sign).
 bool read_frame(std::string_view s, size_t &i, int32_t &frame) {
@@ -46,9 +74,11 @@ bool read_frame(std::string_view s, size_t &i, int32_t &frame) {
   if (negative) i++;
   size_t first_digit = i;
   int64_t v = 0;
-  for (; i < s.size() && sub_is_digit(static_cast<unsigned char>(s[i])); i++) {
-    v = v * 10 + (s[i] - '0');
-    if (v > INT32_MAX) v = INT32_MAX;
+  if (!read_short_number(s, i, v)) {
+    for (; i < s.size() && sub_is_digit(static_cast<unsigned char>(s[i])); i++) {
+      v = v * 10 + (s[i] - '0');
+      if (v > INT32_MAX) v = INT32_MAX;
+    }
   }
   if (i == first_digit || i >= s.size() || s[i] != close) return false;
   i++;

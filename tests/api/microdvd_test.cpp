@@ -68,6 +68,45 @@ TEST(Microdvd, RateLineAloneFails) {
   EXPECT_EQ(sub_detected_format(), -1);
 }
 
+// Frame numbers of every length, each followed by more or fewer than eight
+// bytes (a short number is read eight bytes at a time when they are there):
+// every spelling of a frame gives the same time as the frame with more
+// text after it.
+TEST(Microdvd, FramesOfEveryLengthWhereverTheLineEnds) {
+  const std::string digits = "98765432109876";
+  for (size_t n = 1; n <= digits.size(); n++) {
+    std::string frame = digits.substr(0, n);
+    for (const std::string &text :
+         {std::string(""), std::string("x"), std::string("abcdefgh"), std::string("{y:i}"), std::string("0123")}) {
+      for (const char *sign : {"", "-"}) {
+        std::string line = std::string("{") + sign + frame + "}[" + frame + "]" + text;
+        std::string reference = line + std::string(16, 'z');
+        ASSERT_EQ(parse(reference, SUB_FORMAT_MICRODVD), SUB_OK) << reference;
+        int start = sub_cue_start_ms(0), end = sub_cue_end_ms(0);
+        ASSERT_EQ(parse(line, SUB_FORMAT_MICRODVD), SUB_OK) << line;
+        EXPECT_EQ(sub_cue_start_ms(0), start) << line;
+        EXPECT_EQ(sub_cue_end_ms(0), end) << line;
+      }
+    }
+  }
+  ASSERT_EQ(parse("{9876543}{98765432}", SUB_FORMAT_MICRODVD), SUB_OK);
+  EXPECT_EQ(sub_cue_start_ms(0), 395061728);  // single precision, as ever
+  EXPECT_EQ(sub_cue_end_ms(0), 2147483647);
+}
+
+// A frame's digits end at any byte that is no digit, also one with its high
+// bit set, and a frame without digits is no frame.
+TEST(Microdvd, FrameDigitsEndAtAnyOtherByte) {
+  for (const char *end : {"}", "a}", "\x80}", "\xff}", "/}", ":}", " }"}) {
+    std::string line = std::string("{25}{50") + end + "text after the frame";
+    bool closed = end[0] == '}';
+    EXPECT_EQ(parse(line + "\n{75}{100}z", SUB_FORMAT_MICRODVD), SUB_OK) << line;
+    EXPECT_EQ(sub_cue_count(), closed ? 2 : 1) << line;
+  }
+  EXPECT_EQ(parse("{}{50}text after the frame\n{75}{100}z", SUB_FORMAT_MICRODVD), SUB_OK);
+  EXPECT_EQ(sub_cue_count(), 1);
+}
+
 TEST(Microdvd, LongLineCutAt65535Bytes) {
   std::string text = "{0}{25}" + std::string(65534, 'a') + "{y:i}bc|next";
   ASSERT_EQ(parse(text, SUB_FORMAT_MICRODVD), SUB_OK);
