@@ -42,7 +42,7 @@ unsigned decimal_length(int32_t v) { return (v < 0) + digit_count(v < 0 ? 0 - st
 // u in decimal; returns its end. Four digits at a time are split off from
 // the last, so that the divisions of a ten-digit number do not wait one for
 // another.
-char *put_decimal(char *d, uint32_t u) {
+[[gnu::always_inline]] inline char *put_decimal(char *d, uint32_t u) {
   static constexpr auto kPairs = [] {
     std::array<char, 200> pairs{};
     for (int i = 0; i < 100; i++) {
@@ -260,23 +260,23 @@ char *escape_well_formed(char *d, const unsigned char *s, size_t n, size_t reada
     unsigned escapes = lanes(_mm_or_si128(at_most(v, 0x1F), _mm_or_si128(is(v, '"'), is(v, '\\')))) & valid;
     unsigned fault =
         lanes(_mm_or_si128(at_least(v, 0xF5), _mm_cmpeq_epi8(_mm_and_si128(v, bytes(0xFE)), bytes(0xC0)))) & valid;
+    // Worked out for every block: a branch on whether a block holds a byte
+    // from 0x80 up costs more than it saves, text in most scripts mixing both.
     unsigned high = lanes(v) & valid;
-    if (high | wanted | narrowed) {
-      unsigned cont = lanes(at_most(v, 0xBF)) & high;
-      unsigned lead = high & ~cont;
-      uint32_t announced =
-          wanted | lead << 1 | (lanes(at_least(v, 0xE0)) & valid) << 2 | (lanes(at_least(v, 0xF0)) & valid) << 3;
-      fault |= ((announced ^ cont) & valid) | (announced & ~valid & 0xFFFF);
-      wanted = (announced & ~valid) >> 16;
-      __m128i narrow = _mm_or_si128(_mm_or_si128(is(v, 0xE0), is(v, 0xED)), _mm_or_si128(is(v, 0xF0), is(v, 0xF4)));
-      if ((lanes(narrow) & valid) | narrowed) {
-        unsigned e0 = lanes(is(v, 0xE0)) & valid, ed = lanes(is(v, 0xED)) & valid;
-        unsigned f0 = lanes(is(v, 0xF0)) & valid, f4 = lanes(is(v, 0xF4)) & valid;
-        unsigned below_a0 = lanes(at_most(v, 0x9F)) & cont, below_90 = lanes(at_most(v, 0x8F)) & cont;
-        fault |= ((e0 << 1 | (narrowed & 1)) & below_a0) | ((ed << 1 | (narrowed >> 1 & 1)) & cont & ~below_a0) |
-                 ((f0 << 1 | (narrowed >> 2 & 1)) & below_90) | ((f4 << 1 | (narrowed >> 3 & 1)) & cont & ~below_90);
-        narrowed = (e0 >> 15) | (ed >> 15) << 1 | (f0 >> 15) << 2 | (f4 >> 15) << 3;
-      }
+    unsigned cont = lanes(at_most(v, 0xBF)) & high;
+    unsigned lead = high & ~cont;
+    uint32_t announced =
+        wanted | lead << 1 | (lanes(at_least(v, 0xE0)) & valid) << 2 | (lanes(at_least(v, 0xF0)) & valid) << 3;
+    fault |= ((announced ^ cont) & valid) | (announced & ~valid & 0xFFFF);
+    wanted = (announced & ~valid) >> 16;
+    __m128i narrow = _mm_or_si128(_mm_or_si128(is(v, 0xE0), is(v, 0xED)), _mm_or_si128(is(v, 0xF0), is(v, 0xF4)));
+    if ((lanes(narrow) & valid) | narrowed) {
+      unsigned e0 = lanes(is(v, 0xE0)) & valid, ed = lanes(is(v, 0xED)) & valid;
+      unsigned f0 = lanes(is(v, 0xF0)) & valid, f4 = lanes(is(v, 0xF4)) & valid;
+      unsigned below_a0 = lanes(at_most(v, 0x9F)) & cont, below_90 = lanes(at_most(v, 0x8F)) & cont;
+      fault |= ((e0 << 1 | (narrowed & 1)) & below_a0) | ((ed << 1 | (narrowed >> 1 & 1)) & cont & ~below_a0) |
+               ((f0 << 1 | (narrowed >> 2 & 1)) & below_90) | ((f4 << 1 | (narrowed >> 3 & 1)) & cont & ~below_90);
+      narrowed = (e0 >> 15) | (ed >> 15) << 1 | (f0 >> 15) << 2 | (f4 >> 15) << 3;
     }
     // The plain bytes up to the first escape, the end of the block or the
     // end of the text; a fault counts up to that byte, which a sequence cut
