@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -54,78 +55,27 @@ const yyjson_alc kJsonAllocator = {json_malloc, json_realloc, json_free, nullptr
 
 constexpr int kMaxDepth = 4;
 constexpr size_t kFieldsBufferSize = 512;
-constexpr int kFieldCount = 4;
 
 bool is_key(yyjson_val *key, char name) {
   return unsafe_yyjson_get_len(key) == 1 && unsafe_yyjson_get_str(key)[0] == name;
 }
 
-// Negative times start at 0.
-int32_t start_at_or_after_zero(double seconds) {
-  int32_t start = sub_danmaku_start_ms(seconds);
-  return start > 0 ? start : 0;
-}
+// "time,colour,mode,size".
+constexpr sub_danmaku_field kFieldOrder[] = {sub_danmaku_field::time, sub_danmaku_field::colour,
+                                             sub_danmaku_field::mode, sub_danmaku_field::size};
 
-// A cursor over comma fields that are plain numbers, each ended by a comma
-// (passed) or the end of the string.
-struct plain_fields {
-  const char *p, *end;
-
-  bool more() const { return p < end; }
-  bool field_end() {
-    if (p == end) return true;
-    if (*p != ',') return false;
-    p++;
-    return true;
-  }
-  bool decimal(double *v) {
-    size_t n = sub_read_plain_decimal(p, static_cast<size_t>(end - p), v);
-    p += n;
-    return n > 0 && field_end();
-  }
-  // At most max_digits digits, so that no overflow rule applies.
-  bool digits(uint64_t *v, ptrdiff_t max_digits) {
-    const char *first = p;
-    uint64_t x = 0;
-    for (; p < end && p - first < max_digits && sub_is_digit(static_cast<unsigned char>(*p)); p++)
-      x = x * 10 + static_cast<uint64_t>(*p - '0');
-    *v = x;
-    return p > first && field_end();
-  }
-};
-
-constexpr ptrdiff_t kMaxColourDigits = 19;  // below 2^64
-constexpr ptrdiff_t kMaxModeDigits = 9;     // below INT_MAX
-
-// The usual attributes, "12.5,16777215,1,25,...": the first fields plain
-// numbers without empty fields between them. Read in one pass to the values
-// the general reading below gives; false leaves the string to it.
-bool read_plain_fields(std::string_view c, sub_danmaku *d) {
-  plain_fields f{c.data(), c.data() + c.size()};
-  double seconds, size;
-  uint64_t colour, mode;
-  if (!f.decimal(&seconds)) return false;
-  d->start_ms = start_at_or_after_zero(seconds);
-  d->color = SUB_DEFAULT_DANMAKU_COLOR;
-  d->mode = SUB_DEFAULT_DANMAKU_MODE;
-  d->fontsize = SUB_DEFAULT_FONTSIZE;
-  if (!f.more()) return true;
-  if (!f.digits(&colour, kMaxColourDigits)) return false;
-  d->color = sub_danmaku_color_of(colour);
-  if (!f.more()) return true;
-  if (!f.digits(&mode, kMaxModeDigits)) return false;
-  d->mode = static_cast<int32_t>(mode);
-  if (!f.more()) return true;
-  if (!f.decimal(&size)) return false;
-  d->fontsize = sub_danmaku_fontsize_of(size);
-  return true;
+// Negative times start at 0; a string without fields is no danmaku.
+bool started_at_or_after_zero(int fields, sub_danmaku *d) {
+  if (d->start_ms < 0) d->start_ms = 0;
+  return fields > 0;
 }
 
 }  // namespace
 
 bool acfun_read_fields(std::string_view c, sub_danmaku *d) {
   c = c.substr(0, kFieldsBufferSize - 1);
-  return read_plain_fields(c, d) || acfun_read_fields_general(c, d);
+  int fields = sub_danmaku_read_plain(c, kFieldOrder, std::size(kFieldOrder), d);
+  return fields < 0 ? acfun_read_fields_general(c, d) : started_at_or_after_zero(fields, d);
 }
 
 bool acfun_read_fields_general(std::string_view c, sub_danmaku *d) {
@@ -133,14 +83,7 @@ bool acfun_read_fields_general(std::string_view c, sub_danmaku *d) {
   c = c.substr(0, sizeof buf - 1);
   memcpy(buf, c.data(), c.size());
   buf[c.size()] = '\0';
-  char *fields[kFieldCount];
-  int count = sub_danmaku_split(buf, fields, kFieldCount);
-  if (count == 0) return false;
-  d->start_ms = start_at_or_after_zero(sub_atof_finite(fields[0]));
-  d->color = count > 1 ? sub_danmaku_color(fields[1]) : SUB_DEFAULT_DANMAKU_COLOR;
-  d->mode = count > 2 ? sub_atoi(fields[2]) : SUB_DEFAULT_DANMAKU_MODE;
-  d->fontsize = count > 3 ? sub_danmaku_fontsize(fields[3]) : SUB_DEFAULT_FONTSIZE;
-  return true;
+  return started_at_or_after_zero(sub_danmaku_read_fields(buf, kFieldOrder, std::size(kFieldOrder), d), d);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Splits s in place at commas the way strtok_r does: a run of commas is one
 // separator and empty fields are skipped. Stores pointers to the first max
@@ -31,6 +32,24 @@ struct sub_danmaku {
   uint32_t color;  // already masked to 0xRRGGBB
   float fontsize;
 };
+
+// The numbers of an attribute string, in the order a format lists them.
+enum class sub_danmaku_field : uint8_t { time, mode, size, colour };
+constexpr int kMaxDanmakuFields = 4;
+
+// Splits the NUL-terminated s in place as sub_danmaku_split does and reads
+// its first fields (up to kMaxDanmakuFields) as order names them into d:
+// the time with sub_atof_finite and sub_danmaku_start_ms, the mode with
+// sub_atoi, the size with sub_danmaku_fontsize, the colour with
+// sub_danmaku_color. Missing fields keep the defaults (start 0). Returns how
+// many fields s held, at most count.
+int sub_danmaku_read_fields(char *s, const sub_danmaku_field *order, int count, sub_danmaku *d);
+// The same reading, in one pass over the bytes of s, when its first fields
+// are plain numbers with no empty field between them (a decimal time and
+// size, digits for the mode and colour), each ended by a comma or the end of
+// s. Returns the fields read, or -1 when s must be read by
+// sub_danmaku_read_fields (d is then partly written).
+int sub_danmaku_read_plain(std::string_view s, const sub_danmaku_field *order, int count, sub_danmaku *d);
 
 // Appends the danmaku cue with its one line (n bytes without NUL, possibly
 // empty). Returns its index, or -1 when the cue could not be added.
