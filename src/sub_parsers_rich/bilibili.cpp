@@ -20,7 +20,6 @@
 #include "sub_parsers_rich/xml_attr.h"
 #include "sub_util/format_desc.h"
 #include "sub_util/markup.h"
-#include "sub_util/numbers.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 
@@ -64,15 +63,14 @@ class closing_finder {
   bool exhausted_ = false;
 };
 
-// "time,mode,size,colour"; missing fields keep the defaults.
+// "time,mode,size,colour"; missing fields keep the defaults. Plain numbers
+// are read in one pass.
 sub_danmaku read_p(char *value) {
-  char *fields[kFieldCount];
-  int count = sub_danmaku_split(value, fields, kFieldCount);
+  static constexpr sub_danmaku_field kOrder[] = {sub_danmaku_field::time, sub_danmaku_field::mode,
+                                                 sub_danmaku_field::size, sub_danmaku_field::colour};
   sub_danmaku d;
-  d.start_ms = sub_danmaku_start_ms(count > 0 ? sub_atof_finite(fields[0]) : 0.0);
-  d.mode = count > 1 ? sub_atoi(fields[1]) : SUB_DEFAULT_DANMAKU_MODE;
-  d.fontsize = count > 2 ? sub_danmaku_fontsize(fields[2]) : SUB_DEFAULT_FONTSIZE;
-  d.color = count > 3 ? sub_danmaku_color(fields[3]) : SUB_DEFAULT_DANMAKU_COLOR;
+  if (sub_danmaku_read_plain(value, kOrder, kFieldCount, &d) < 0)
+    sub_danmaku_read_fields(value, kOrder, kFieldCount, &d);
   return d;
 }
 
