@@ -10,6 +10,7 @@
 
 constinit sub_state g_sub = sub_state_empty();
 constinit thread_local sub_state *t_sub_current = &g_sub;
+constinit std::atomic<int> g_sub_other_scopes{0};
 
 struct sub_arena_chunk {
   sub_arena_chunk *next;

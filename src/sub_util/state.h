@@ -16,6 +16,7 @@
 // far cheaper than a malloc and a free per line.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -145,18 +146,32 @@ extern sub_state g_sub;
 // The state this thread works on: &g_sub unless a sub_state_scope says
 // otherwise.
 extern constinit thread_local sub_state *t_sub_current;
-inline sub_state &sub_cur() { return *t_sub_current; }
+// How many scopes, on all threads, point their thread at a state other than
+// g_sub. While there are none every thread works on g_sub, which is then
+// found without reading thread-local storage: from a shared library that is
+// a call into the dynamic loader, and the parsers ask for the state once or
+// twice a line. A thread inside such a scope always reads a count above zero,
+// since its own increment comes before in its own order.
+extern constinit std::atomic<int> g_sub_other_scopes;
+inline sub_state &sub_cur() { return g_sub_other_scopes.load(std::memory_order_relaxed) == 0 ? g_sub : *t_sub_current; }
 
 // Points this thread at another state for the scope's lifetime.
 class sub_state_scope {
  public:
-  explicit sub_state_scope(sub_state *state) : saved_(t_sub_current) { t_sub_current = state; }
-  ~sub_state_scope() { t_sub_current = saved_; }
+  explicit sub_state_scope(sub_state *state) : saved_(t_sub_current), counted_(state != &g_sub) {
+    if (counted_) g_sub_other_scopes.fetch_add(1, std::memory_order_relaxed);
+    t_sub_current = state;
+  }
+  ~sub_state_scope() {
+    t_sub_current = saved_;
+    if (counted_) g_sub_other_scopes.fetch_sub(1, std::memory_order_relaxed);
+  }
   sub_state_scope(const sub_state_scope &) = delete;
   sub_state_scope &operator=(const sub_state_scope &) = delete;
 
  private:
   sub_state *saved_;
+  bool counted_;
 };
 
 // The empty state: no cues, no text, detected format -1.

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -286,6 +288,48 @@ TEST_F(State, HoldsTheTextWhereItsLinesStand) {
   EXPECT_TRUE(sub_state_holds(text, 1));
   const std::string elsewhere = "kept text";
   EXPECT_FALSE(sub_state_holds(elsewhere.data(), elsewhere.size()));
+}
+
+// The current state without a scope is g_sub, found without thread-local
+// storage while no thread has another state; once one has, each thread
+// still works on its own: the one in the scope on its state (and on g_sub
+// again inside a nested scope of it), every other on g_sub.
+TEST_F(State, EachThreadWorksOnItsOwnCurrentState) {
+  EXPECT_EQ(&sub_cur(), &g_sub);
+  sub_state other = sub_state_empty();
+  std::latch opened(1), checked(1);
+  const sub_state *inside = nullptr, *nested = nullptr, *after = nullptr;
+  std::thread parser([&] {
+    {
+      sub_state_scope scope(&other);
+      inside = &sub_cur();
+      {
+        sub_state_scope back(&g_sub);
+        nested = &sub_cur();
+      }
+      opened.count_down();
+      checked.wait();
+    }
+    after = &sub_cur();
+  });
+  opened.wait();
+  EXPECT_EQ(g_sub_other_scopes.load(), 1);
+  EXPECT_EQ(&sub_cur(), &g_sub) << "another thread's scope changes nothing here";
+  sub_cue_add(1, 2);
+  checked.count_down();
+  parser.join();
+  EXPECT_EQ(inside, &other);
+  EXPECT_EQ(nested, &g_sub);
+  EXPECT_EQ(after, &g_sub);
+  EXPECT_EQ(g_sub_other_scopes.load(), 0);
+  EXPECT_EQ(g_sub.cue_count, 1);
+  EXPECT_EQ(other.cue_count, 0);
+  {
+    sub_state_scope scope(&other);
+    EXPECT_EQ(&sub_cur(), &other);
+  }
+  EXPECT_EQ(&sub_cur(), &g_sub);
+  sub_state_release(other);
 }
 
 }  // namespace
