@@ -265,15 +265,34 @@ tag_kinds scan_tags(const caption &c) {
   return kinds;
 }
 
+// Whether the text holds only blanks, LFs and &nbsp; (either case), which
+// the steps below turn into nothing: the usual text of a blank sync.
+bool is_blank_sync_text(const char *s, size_t n) {
+  for (size_t i = 0; i < n;) {
+    if (is_sami_blank(s[i]) || s[i] == '\n') {
+      i++;
+    } else if (n - i >= 6 && (memcmp(s + i, "&nbsp;", 6) == 0 || memcmp(s + i, "&NBSP;", 6) == 0)) {
+      i += 6;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The steps after the tags: references, white space, the ends.
 void clean_up_text(caption *c) {
+  if (is_blank_sync_text(c->text, c->len)) {
+    c->set_len(0);
+    return;
+  }
   if (memchr(c->text, '&', c->len)) {
     sub_html_decode_inplace(c->text);
     c->len = strlen(c->text);
   }
   collapse_white_space(c);
   std::string_view trimmed = sub_view_trim(std::string_view(c->text, c->len));
-  memmove(c->text, trimmed.data(), trimmed.size());
+  if (trimmed.data() != c->text) memmove(c->text, trimmed.data(), trimmed.size());
   c->set_len(trimmed.size());
 }
 
