@@ -101,16 +101,20 @@ int sub_parse_bilibili(const char *text, size_t) {
     value[0] = '\0';
     char *const values[] = {value};
     const char *close = nullptr;
+    bool plain = false;
     if (xml_get_attrs(tag, kNames, values, 1, sizeof value)) {
       // Plain text is seen to end at the closing tag in the one scan.
       const char *lt = sub_find_markup_byte(tag_end + 1, end);
-      close = end - lt >= 4 && memcmp(lt, "</d>", 4) == 0 ? lt : closing.next(tag_end + 1);
+      plain = end - lt >= 4 && memcmp(lt, "</d>", 4) == 0;
+      close = plain ? lt : closing.next(tag_end + 1);
     }
     if (!close) {
       element = find_element(tag_end + 1, end);
       continue;
     }
-    std::string_view line = sub_markup_text(tag_end + 1, close, comment.data, SUB_CUE_LINE_MAX, sub_br::dropped);
+    std::string_view line = plain
+                                ? sub_plain_text(tag_end + 1, close, SUB_CUE_LINE_MAX)
+                                : sub_markup_text(tag_end + 1, close, comment.data, SUB_CUE_LINE_MAX, sub_br::dropped);
     sub_danmaku_add(read_p(value), line.data(), line.size());
     taken = true;
     element = find_element(close + 4, end);

@@ -341,12 +341,14 @@ class ttml_scan {
     xml_get_attrs(tag, kNames, values, 4, kValueSize);
     // Plain text is seen to end at the closing tag in the one scan.
     const char *close = sub_plain_content_end(gt + 1, end_, "</p>", 4);
-    if (!close) close = close_p_.find(gt);
+    const bool plain = close != nullptr;
+    if (!plain) close = close_p_.find(gt);
     if (!close) {
       cursor_ = gt + 1;
       return true;
     }
-    std::string_view line = sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
+    std::string_view line = plain ? sub_plain_text(gt + 1, close, SUB_CUE_LINE_MAX)
+                                  : sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
     ttml_span model = timeline_.paragraph(begin, end, dur, sub_str_ieq(container, "seq") != 0,
                                           std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
 

@@ -92,9 +92,11 @@ class ytxml_scan {
     if (self_closing) return;  // no content, so no cue
     // Plain text is seen to end at the closing tag in the one scan.
     const char *close = sub_plain_content_end(gt + 1, end_, "</text>", 7);
-    if (!close) close = close_.find(gt);
+    const bool plain = close != nullptr;
+    if (!plain) close = close_.find(gt);
     if (!close) return;
-    std::string_view line = sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
+    std::string_view line = plain ? sub_plain_text(gt + 1, close, SUB_CUE_LINE_MAX)
+                                  : sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
     cursor_ = close + 7;
     int32_t start_ms = 0, end_ms = 0;
     if (!element_span(tag, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;

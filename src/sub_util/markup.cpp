@@ -1,6 +1,7 @@
 // Character references and tag removal for the markup-based formats.
 #include "sub_util/markup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -150,17 +151,29 @@ size_t sub_copy_text_outside_tags(const char *begin, const char *end, char *out,
 
 namespace {
 
+#if defined(__SSE2__)
+// One bit for each of the 16 bytes at p that is '<' or '>' (or '&' too).
+template <bool with_amp>
+unsigned markup_mask(const char *p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+  if (with_amp) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
 // The first '<' or '>' (or '&' too, with_amp) in [p, end), 16 bytes at a
-// time; the byte loop is the portable path and takes the last bytes.
+// time, the last block ending at end and overlapping the one before it;
+// the byte loop is the portable path and takes texts under 16 bytes.
 template <bool with_amp>
 const char *find_markup(const char *p, const char *end) {
 #if defined(__SSE2__)
-  const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&');
-  for (; end - p >= 16; p += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt));
-    if (with_amp) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, amp));
-    if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  if (end - p >= 16) {
+    for (; end - p > 16; p += 16)
+      if (unsigned mask = markup_mask<with_amp>(p)) return p + __builtin_ctz(mask);
+    const char *last = end - 16;
+    unsigned mask = markup_mask<with_amp>(last) & (0xFFFFu << (p - last));  // bytes before p are checked
+    return mask ? last + __builtin_ctz(mask) : end;
   }
 #endif
   while (p < end && *p != '<' && *p != '>' && (!with_amp || *p != '&')) p++;
@@ -178,12 +191,15 @@ const char *sub_plain_content_end(const char *from, const char *end, const char 
   return static_cast<size_t>(end - lt) >= n && sub_mem_ieq(lt, closing, n) ? lt : nullptr;
 }
 
+std::string_view sub_plain_text(const char *begin, const char *end, size_t max) {
+  return sub_view_trim(std::string_view(begin, std::min(static_cast<size_t>(end - begin), max)));
+}
+
 std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max, sub_br br) {
   // Most captions are plain text: nothing to drop or decode, so the line is
   // the content itself, trimmed, and need not be copied.
   const char *limit = static_cast<size_t>(end - begin) > max ? begin + max : end;
-  if (sub_find_markup_byte(begin, limit) == limit)
-    return sub_view_trim(std::string_view(begin, static_cast<size_t>(limit - begin)));
+  if (sub_find_markup_byte(begin, limit) == limit) return sub_plain_text(begin, end, max);
   size_t n = sub_copy_text_outside_tags(begin, end, out, max, br);
   if (memchr(out, '&', n)) {
     sub_html_decode_inplace(out);

@@ -35,6 +35,10 @@ const char *sub_find_angle(const char *begin, const char *end);
 // sub_find_ci would find it first); null when anything else comes first.
 const char *sub_plain_content_end(const char *from, const char *end, const char *closing, size_t n);
 
+// Content whose first max bytes hold no '<', '>' or '&' as a cue line: those
+// bytes trimmed, in place (what sub_markup_text gives for it).
+std::string_view sub_plain_text(const char *begin, const char *end, size_t max);
+
 // The text of an element's content as a cue line: the bytes outside tags
 // (as sub_copy_text_outside_tags, at most max), a br element dropped or made
 // an LF as `br` says, references decoded, TAB, LF, CR and SPACE trimmed at

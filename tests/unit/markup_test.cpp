@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Markup, OutsideTagsTest, ::testing::ValuesIn(kOutsideCa
 // blocks and the bytes past them, the last byte included; '&' is passed over
 // by the search for '<' and '>'.
 TEST(Markup, FindMarkupByteAtEveryPosition) {
-  for (size_t len : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u}) {
+  for (size_t len : {1u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 47u, 48u}) {
     const std::string plain(len, 'x');
     EXPECT_EQ(sub_find_markup_byte(plain.data(), plain.data() + len), plain.data() + len) << len;
     EXPECT_EQ(sub_find_angle(plain.data(), plain.data() + len), plain.data() + len) << len;
@@ -226,6 +226,19 @@ TEST_P(MarkupTextTest, MakesTheLine) {
     EXPECT_TRUE(line.data() >= out.data() && line.data() + line.size() < out.data() + out.size());
     EXPECT_EQ(line.data()[line.size()], '\0');
   }
+}
+
+// Content without markup in its first max bytes gives the same line in the
+// same place, also when markup follows past the limit.
+TEST_P(MarkupTextTest, PlainTextIsTheSameLine) {
+  const markup_text_case &c = GetParam();
+  if (!c.in_place) return;
+  std::string out(c.max + 1, '#');
+  const char *b = c.input.data(), *e = b + c.input.size();
+  std::string_view plain = sub_plain_text(b, e, c.max);
+  std::string_view line = sub_markup_text(b, e, out.data(), c.max, c.br);
+  EXPECT_EQ(plain.data(), line.data());
+  EXPECT_EQ(plain.size(), line.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Markup, MarkupTextTest, ::testing::ValuesIn(kMarkupTextCases), subtest::case_name());
