@@ -145,10 +145,9 @@ namespace {
 // text, held to the rules yyjson holds it to, and no document is built (it is
 // several times the text, and slower to make than the danmaku themselves).
 // Whatever the scan does not follow to the letter (an object that holds a
-// container, nesting beyond kMaxScanNesting, an exponent or a long integer,
-// a byte out of place) is declined: yyjson and the walk above then read the
-// whole text and decide everything, invalid JSON included.
-constexpr int kMaxScanNesting = 32;
+// container, an exponent or a long integer, a byte out of place) is
+// declined: yyjson and the walk above then read the whole text and decide
+// everything, invalid JSON included.
 constexpr int kMaxIntegerDigits = 18;   // far from any double's overflow
 constexpr int kMaxFractionDigits = 64;  // nor any underflow question
 
@@ -229,7 +228,7 @@ class shape_scan {
   // The danmaku added, or -1 when the text is declined.
   int run() {
     skip_blanks();
-    bool read = at('[') ? array(0) : at('{') && object(true);
+    bool read = at('[') ? arrays() : at('{') && object(true);
     if (!read) return -1;
     skip_blanks();
     return p_ == end_ ? added_ : -1;
@@ -251,20 +250,37 @@ class shape_scan {
     return true;
   }
 
-  // p_ at '['. Its objects are danmaku candidates down to kMaxDepth, as
-  // acfun_walk takes them.
-  bool array(int depth) {
-    p_++;
-    skip_blanks();
-    bool closed = at(']');
-    while (!closed) {
-      bool read = at('{')   ? object(depth <= kMaxDepth)
-                  : at('[') ? depth + 1 < kMaxScanNesting && array(depth + 1)
-                            : scalar();
-      if (!read || (!next_item(']', &closed) && !closed)) return false;
+  // p_ at '['. Arrays nest only in arrays here (an object holding a
+  // container is declined), so a count of the open ones is all the scan
+  // keeps of them, however deep they go. Objects are danmaku candidates in
+  // arrays down to kMaxDepth, as acfun_walk takes them.
+  bool arrays() {
+    size_t open = 0;
+    bool opened = false;  // p_ is just inside an opening bracket
+    for (;;) {
+      if (at('[')) {
+        p_++;
+        open++;
+        opened = true;
+        skip_blanks();
+        continue;
+      }
+      if (!(opened && at(']'))) {
+        bool read = at('{') ? object(open - 1 <= static_cast<size_t>(kMaxDepth)) : scalar();
+        if (!read) return false;
+        skip_blanks();
+      }
+      opened = false;
+      // Closing brackets up to a comma, or the end of the outermost array.
+      while (!at(',')) {
+        if (!at(']')) return false;
+        p_++;
+        if (--open == 0) return true;
+        skip_blanks();
+      }
+      p_++;
+      skip_blanks();
     }
-    p_++;
-    return true;
   }
 
   // p_ at '{'. A flat object; a candidate adds its danmaku when its first

@@ -98,6 +98,10 @@ const shape_case kReadCases[] = {
      "[" + obj("1", "\xc2\xa2\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbf\xf4\x8f\xbf\xbf\x7f") + "]", true},
     {"depth 4 examined", "[[[[[" + obj("1", "d4") + "]]]]]", true},
     {"depth 5 not examined", "[[[[[[" + obj("1", "d5") + "]]]]]]", false},
+    {"nested far deeper than examined",
+     std::string(10000, '[') + obj("1", "too deep") + "]," + obj("2", "d9998") + std::string(9998, ']') + "," +
+         obj("3", "d0") + "]",
+     true},
     {"long fraction", R"([{"n":0.0000000000000000000000000000000000000000000000000000000000000001})" + std::string("]"),
      false},
 };
@@ -121,7 +125,6 @@ const declined_case kDeclinedCases[] = {
     {"nineteen integer digits", R"([{"c":"1","m":"a","n":1234567890123456789}])"},
     {"long fraction beyond the bound", "[0." + std::string(65, '1') + "]"},
     {"root scalar", "42"},
-    {"nested 33 deep", std::string(33, '[') + std::string(33, ']')},
     // Not JSON: yyjson decides (and rejects).
     {"trailing comma", "[" + obj("1", "a") + ",]"},
     {"trailing member comma", R"([{"c":"1","m":"a",}])"},
