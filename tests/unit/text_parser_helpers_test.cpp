@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_variants.h"
 #include "sub_parsers_text/ass.h"
 #include "sub_parsers_text/cue_line_buffer.h"
 #include "sub_parsers_text/microdvd.h"
@@ -105,22 +106,20 @@ TEST(SubviewerTimestamp, NullAndShortViewsAreNoTimestamp) {
 // The shape rule position by position, against the word-at-a-time check:
 // every byte of a timing line replaced in turn, in the C and the view form.
 TEST(SubviewerTimestamp, EveryByteReplacedReadsAsTheShape) {
-  const std::string kShape = "00:00:00.00,00:00:00.00";
-  const std::string base = "12:34:56.78,98:76:54.32";
-  const char kReplacements[] = {'a', '0', '9', '/', ':', ';', ',', '.', ' ', '\x80', '\xb0', '\xff', '\0'};
-  for (size_t at = 0; at < base.size(); at++) {
-    for (char r : kReplacements) {
-      std::string line = base + " tail";
-      line[at] = r;
-      bool fits = r != '\0';
-      for (size_t i = 0; i < kShape.size(); i++) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        fits = fits && (kShape[i] == '0' ? c >= '0' && c <= '9' : c == static_cast<unsigned char>(kShape[i]));
-      }
-      EXPECT_EQ(is_subviewer_ts_view(line), fits) << ::testing::PrintToString(line);
-      EXPECT_EQ(is_subviewer_ts(line.c_str()), fits ? 1 : 0) << ::testing::PrintToString(line);
+  auto fits = [](std::string_view line) {
+    const std::string_view kShape = "00:00:00.00,00:00:00.00";
+    if (line.size() < kShape.size()) return false;
+    for (size_t i = 0; i < kShape.size(); i++) {
+      unsigned char c = static_cast<unsigned char>(line[i]);
+      if (kShape[i] == '0' ? c < '0' || c > '9' : c != static_cast<unsigned char>(kShape[i])) return false;
     }
-  }
+    return true;
+  };
+  subtest::for_each_variant("12:34:56.78,98:76:54.32 tail", [&fits](std::string_view line) {
+    std::string copy(line);
+    EXPECT_EQ(is_subviewer_ts_view(line), fits(line)) << ::testing::PrintToString(copy);
+    EXPECT_EQ(is_subviewer_ts(copy.c_str()), fits(copy.c_str()) ? 1 : 0) << ::testing::PrintToString(copy);
+  });
 }
 
 // The view reader ends where the view does, as the C reader ends at the NUL.

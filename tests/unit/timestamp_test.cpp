@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "byte_variants.h"
+
 namespace {
 
 struct time_case {
@@ -129,21 +131,12 @@ int hms_reference(std::string_view s, int mode) {
 
 TEST(HmsView, EveryByteReplacedAndEveryLengthReadsAsTheRule) {
   const std::string kTimes[] = {"12:34:56,789", "01:02:03.45", " 00:00:01.1234", "99:59:59,999 x", "x12:00:00.00"};
-  const char kReplacements[] = {'a', '0', '9', '/', ':', ';', ',', '.', ' ', '\x80', '\xff', '\0'};
   for (int mode : {0, 1}) {
     for (const std::string &base : kTimes) {
-      for (size_t len = 0; len <= base.size(); len++) {
-        std::string_view cut(base.data(), len);
-        EXPECT_EQ(sub_parse_hms_ms_view(cut, mode), hms_reference(cut, mode)) << base << " cut at " << len;
-      }
-      for (size_t at = 0; at < base.size(); at++) {
-        for (char r : kReplacements) {
-          std::string time = base;
-          time[at] = r;
-          EXPECT_EQ(sub_parse_hms_ms_view(time, mode), hms_reference(time, mode))
-              << ::testing::PrintToString(time) << " mode " << mode;
-        }
-      }
+      subtest::for_each_variant(base, [mode](std::string_view time) {
+        EXPECT_EQ(sub_parse_hms_ms_view(time, mode), hms_reference(time, mode))
+            << ::testing::PrintToString(std::string(time)) << " mode " << mode;
+      });
     }
   }
 }
@@ -174,19 +167,10 @@ int ssa_reference(std::string_view s) {
 TEST(SsaTime, EveryByteReplacedAndEveryLengthReadsAsTheRule) {
   const std::string kTimes[] = {"1:23:45.67",  " 9:59:59,99",  "0:00:00.00x",  "1:23:45.678",
                                 "12:34:56.78", "123:45:06,78", "596:31:23.64", "597:00:00.00"};
-  const char kReplacements[] = {'a', '0', '9', '/', ':', ';', ',', '.', ' ', '\t', '\x80', '\xff', '\0'};
   for (const std::string &base : kTimes) {
-    for (size_t len = 0; len <= base.size(); len++) {
-      std::string_view cut(base.data(), len);
-      EXPECT_EQ(sub_parse_ssa_time_view(cut), ssa_reference(cut)) << base << " cut at " << len;
-    }
-    for (size_t at = 0; at < base.size(); at++) {
-      for (char r : kReplacements) {
-        std::string time = base;
-        time[at] = r;
-        EXPECT_EQ(sub_parse_ssa_time_view(time), ssa_reference(time)) << ::testing::PrintToString(time);
-      }
-    }
+    subtest::for_each_variant(base, [](std::string_view time) {
+      EXPECT_EQ(sub_parse_ssa_time_view(time), ssa_reference(time)) << ::testing::PrintToString(std::string(time));
+    });
   }
 }
 

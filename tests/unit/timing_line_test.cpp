@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "byte_variants.h"
 #include "sub_parsers_text/timed_blocks.h"
 #include "sub_util/timestamp.h"
 
@@ -84,19 +85,10 @@ TEST(TimingLine, Table) {
 TEST(TimingLine, EveryByteReplacedAndEveryLengthReadsAsTheRule) {
   const std::string kLines[] = {"12:34:56,789 --> 23:45:01.234", "123:45:06,789 --> 1:02:03,456 x",
                                 "00:00:01,000 --> 00:00:02,500\t"};
-  const char kReplacements[] = {'a', '0', '9', '/', ':', ';', ',', '.', ' ', '-', '>', '\x80', '\xff', '\0'};
   for (const std::string &base : kLines) {
-    for (size_t len = 0; len <= base.size(); len++) {
-      std::string_view cut(base.data(), len);
-      EXPECT_EQ(read_line(cut), reference(cut)) << base << " cut at " << len;
-    }
-    for (size_t at = 0; at < base.size(); at++) {
-      for (char r : kReplacements) {
-        std::string line = base;
-        line[at] = r;
-        EXPECT_EQ(read_line(line), reference(line)) << ::testing::PrintToString(line);
-      }
-    }
+    subtest::for_each_variant(base, [](std::string_view line) {
+      EXPECT_EQ(read_line(line), reference(line)) << ::testing::PrintToString(std::string(line));
+    });
   }
 }
 
