@@ -47,7 +47,13 @@ bool find_arrow(std::string_view line, arrow_match &m) {
 // times, ignoring whatever follows the end time in both cases.
 constexpr std::string_view kUsualArrow = " --> ";
 
+// Two clocks of one hour digit and the arrow: a shorter line, or one that
+// does not begin with a digit, is not of the usual shape (text lines, cue
+// numbers) and is passed to the general reading at once.
+constexpr size_t kShortestUsualTiming = 27;
+
 bool read_usual_timing(std::string_view line, int *start_ms, int *end_ms) {
+  if (line.size() < kShortestUsualTiming || !sub_is_digit(static_cast<unsigned char>(line[0]))) return false;
   int start, end;
   size_t len = sub_read_fixed_hms_ms(line, &start);
   if (len == 0 || line.substr(len, kUsualArrow.size()) != kUsualArrow) return false;
