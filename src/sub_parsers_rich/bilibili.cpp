@@ -92,7 +92,7 @@ int sub_parse_bilibili(const char *text, size_t) {
   closing_finder closing(end);
   bool taken = false;
   char value[kValueBufferSize];
-  static constexpr const char *kNames[] = {"p"};
+  static constexpr std::string_view kNames[] = {"p"};
   while (element) {
     const char *tag_end = static_cast<const char *>(memchr(element, '>', static_cast<size_t>(end - element)));
     if (!tag_end) break;

@@ -336,7 +336,7 @@ class ttml_scan {
     // Attributes are read from the first kParagraphTagMax bytes of the tag.
     std::string_view tag(at, std::min(static_cast<size_t>(gt - at) + 1, kParagraphTagMax));
     char begin[kValueSize] = "", end[kValueSize] = "", dur[kValueSize] = "", container[kValueSize] = "";
-    static constexpr const char *kNames[] = {"begin", "end", "dur", "timeContainer"};
+    static constexpr std::string_view kNames[] = {"begin", "end", "dur", "timeContainer"};
     char *const values[] = {begin, end, dur, container};
     xml_get_attrs(tag, kNames, values, 4, kValueSize);
     // Plain text is seen to end at the closing tag in the one scan.

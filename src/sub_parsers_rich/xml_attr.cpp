@@ -17,6 +17,8 @@ namespace {
 
 // The longest name a 64-byte pattern buffer holds with '=', quote and NUL.
 constexpr size_t kMaxNameLen = 61;
+// The most names one lookup takes.
+constexpr int kMaxNames = 8;
 
 // The first byte is compared apart: most '=' signs end another name.
 bool name_ends_at(const char *tag, const char *eq, const char *name, size_t len) {
@@ -56,18 +58,17 @@ const char *find_eq(const char *from, const char *end) {
 
 }  // namespace
 
-int xml_get_attrs(std::string_view tag_text, const char *const *names, char *const *values, int count, size_t cap) {
-  constexpr int kMaxNames = 8;
+int xml_get_attrs(std::string_view tag_text, const std::string_view *names, char *const *values, int count,
+                  size_t cap) {
   if (count <= 0 || count > kMaxNames || cap == 0) return 0;
   const char *tag = tag_text.data(), *end = tag + tag_text.size();
-  size_t lens[kMaxNames];
   const char *double_hit[kMaxNames] = {}, *single_hit[kMaxNames] = {};
-  for (int i = 0; i < count; i++) lens[i] = strlen(names[i]);
   int open = count;  // names still without a double-quoted match
   for (const char *eq = find_eq(tag, end); eq && open; eq = find_eq(eq + 1, end)) {
     if (end - eq < 2 || (eq[1] != '"' && eq[1] != '\'')) continue;
     for (int i = 0; i < count; i++) {
-      if (double_hit[i] || (eq[1] == '\'' && single_hit[i]) || !name_ends_at(tag, eq, names[i], lens[i])) continue;
+      if (double_hit[i] || (eq[1] == '\'' && single_hit[i]) || !name_ends_at(tag, eq, names[i].data(), names[i].size()))
+        continue;
       if (eq[1] == '"') {
         double_hit[i] = eq + 2;
         open--;
@@ -91,7 +92,10 @@ int xml_get_attrs(std::string_view tag_text, const char *const *names, char *con
 }
 
 int xml_get_attrs(const char *tag, const char *const *names, char *const *values, int count, size_t cap) {
-  return tag ? xml_get_attrs(std::string_view(tag), names, values, count, cap) : 0;
+  if (!tag || count <= 0 || count > kMaxNames) return 0;
+  std::string_view views[kMaxNames];
+  for (int i = 0; i < count; i++) views[i] = names[i];
+  return xml_get_attrs(std::string_view(tag), views, values, count, cap);
 }
 
 int xml_get_attr(const char *tag, const char *name, char *out, size_t cap) {

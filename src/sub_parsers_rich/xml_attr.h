@@ -18,5 +18,5 @@ int xml_get_attr(const char *tag, const char *name, char *out, size_t cap);
 int xml_get_attrs(const char *tag, const char *const *names, char *const *values, int count, size_t cap);
 
 // The same for a tag given as its bytes, which hold no NUL, so that a tag
-// in the document needs no copy.
-int xml_get_attrs(std::string_view tag, const char *const *names, char *const *values, int count, size_t cap);
+// in the document needs no copy, and names given with their lengths.
+int xml_get_attrs(std::string_view tag, const std::string_view *names, char *const *values, int count, size_t cap);

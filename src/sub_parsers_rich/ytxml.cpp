@@ -52,7 +52,7 @@ bool float_ms(float ms, int32_t *out) {
 // start_ms and end_ms of an element, or false when either is unusable.
 bool element_span(std::string_view tag, int32_t *start_ms, int32_t *end_ms) {
   char start_value[kValueSize] = "", dur_value[kValueSize] = "";
-  static constexpr const char *kNames[] = {"start", "dur"};
+  static constexpr std::string_view kNames[] = {"start", "dur"};
   char *const values[] = {start_value, dur_value};
   xml_get_attrs(tag, kNames, values, 2, kValueSize);
   float start = 0, dur = 0;

@@ -325,7 +325,8 @@ TEST_P(AttrTest, ViewMatchesCopy) {
     char from_copy[600] = "untouched", in_place[600] = "untouched";
     char *const values[] = {in_place};
     const int found = xml_get_attr(copy.c_str(), c.attr, from_copy, c.cap);
-    EXPECT_EQ(xml_get_attrs(std::string_view(tag.data(), len), &c.attr, values, 1, c.cap), found) << len;
+    const std::string_view names[] = {c.attr};
+    EXPECT_EQ(xml_get_attrs(std::string_view(tag.data(), len), names, values, 1, c.cap), found) << len;
     EXPECT_STREQ(in_place, from_copy) << len;
   }
 }
