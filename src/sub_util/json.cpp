@@ -329,8 +329,10 @@ char *sub_json_escape(char *dst, const char *str, size_t n, size_t readable) {
 
 namespace {
 
-// A cue line may be read this far past its end (the arena's slack).
-static_assert(SUB_ARENA_SLACK >= 15);
+// A cue line may be read this far past its end: a copy is followed by the
+// arena's slack, a view of the decoded text by the rest of the text and the
+// zeros that pad it.
+static_assert(SUB_ARENA_SLACK >= 15 && SUB_TEXT_PADDING >= 15);
 constexpr size_t kLineSlack = 15;
 
 // Lines longer than this go in pieces of this size.
