@@ -35,6 +35,7 @@ constexpr int kTimingWindow = 20;
 constexpr sub_shape8 kTimingWords[] = {sub_shape8("00:00:00"), sub_shape8(".00,00:0"), sub_shape8("00:00.00")};
 constexpr size_t kTimingWordAt[] = {0, 8, 15};
 constexpr size_t kTimingDots[] = {8, 20};
+constexpr size_t kEndTimeAt = 12;
 
 // Every position of the shape matches ('0' standing for any digit); a NUL
 // or the end of the text mismatches.
@@ -45,12 +46,20 @@ bool matches_timing(const char *p, size_t available) {
   return p[kTimingDots[0]] == '.' && p[kTimingDots[1]] == '.';
 }
 
-// Both halves of a line that passed the shape test, split at its first
-// comma; anything after the second time is ignored.
+// "hh:mm:ss.cc" where the shape put it.
+int shape_clock_ms(const char *p) {
+  return sub_two_digits(p) * 3600000 + sub_two_digits(p + 3) * 60000 + sub_two_digits(p + 6) * 1000 +
+         sub_two_digits(p + 9) * 10;
+}
+
+// Both halves of a line that passed the shape test, read where the shape
+// puts them. As the clock reader takes it, a digit right after the end
+// time's hundredths is its milliseconds; anything else after it is ignored.
 void read_timing(std::string_view line, int &start, int &end) {
-  size_t comma = line.find(',');
-  start = sub_parse_hms_ms_view(line.substr(0, comma), 1);
-  end = sub_parse_hms_ms_view(line.substr(comma + 1), 1);
+  start = shape_clock_ms(line.data());
+  end = shape_clock_ms(line.data() + kEndTimeAt);
+  if (line.size() > kTimingShape.size() && sub_is_digit(static_cast<unsigned char>(line[kTimingShape.size()])))
+    end += line[kTimingShape.size()] - '0';
 }
 
 // Where the first "[br]" or "[BR]" (no other spelling) begins at or after

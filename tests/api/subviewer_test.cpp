@@ -44,6 +44,10 @@ const subviewer_case kCases[] = {
     {"tail after the timing ignored, third fraction digit read",
      kHeader + "00:00:01.00,00:00:02.505 extra\nx",
      {{1000, 2505, {"x"}}}},
+    {"every field of both times read", kHeader + "12:34:56.78,23:45:01.239\nx", {{45296780, 85501239, {"x"}}}},
+    {"a timing line at the very end holds no cue",
+     kHeader + "00:00:01.00,00:00:02.00\nx\n00:00:03.00,00:00:04.00",
+     {{1000, 2000, {"x"}}}},
 };
 
 class SubviewerCases : public ::testing::TestWithParam<subviewer_case> {};
