@@ -186,9 +186,39 @@ void add_cues(const char *text, const cue_source<Offset> *sources, size_t n) {
   }
 }
 
+// Lyrics mostly run in time order, some lines carrying a second tag far
+// ahead: the keys are then two ascending runs interleaved. Such keys are told
+// apart in one reading pass, split in a second (the first run kept in place,
+// the other in spare) and merged from the back in a third. False, with the
+// keys untouched, when they are not two such runs. Keys are distinct (their
+// low half is the index), so any sort of them is the sort by (time, index).
+bool merge_two_runs(uint64_t *keys, size_t n, uint64_t *spare) {
+  uint64_t last[2] = {0, 0};
+  for (size_t i = 0; i < n; i++) {
+    if (keys[i] >= last[0]) {
+      last[0] = keys[i];
+    } else if (keys[i] >= last[1]) {
+      last[1] = keys[i];
+    } else {
+      return false;
+    }
+  }
+  size_t kept = 0, moved = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (kept == 0 || keys[i] >= keys[kept - 1])
+      keys[kept++] = keys[i];
+    else
+      spare[moved++] = keys[i];
+  }
+  for (size_t w = n; moved > 0;)
+    keys[--w] = kept > 0 && keys[kept - 1] > spare[moved - 1] ? keys[--kept] : spare[--moved];
+  return true;
+}
+
 // Keys enter in index order, so a stable sort by time alone sorts them by
 // (time, index): three counting passes of 11 bits over the time half, each
-// skipped when all keys share that digit. Small inputs take std::sort.
+// skipped when all keys share that digit. Small inputs take std::sort, two
+// interleaved ascending runs merge_two_runs.
 bool sort_by_time(uint64_t *keys, size_t n) {
   constexpr int kDigitBits = 11;
   constexpr size_t kBuckets = size_t{1} << kDigitBits;
@@ -207,6 +237,11 @@ bool sort_by_time(uint64_t *keys, size_t n) {
     free(h);
     free(spare);
     return false;
+  }
+  if (merge_two_runs(keys, n, spare)) {
+    free(spare);
+    free(h);
+    return true;
   }
   auto &counts = h->counts;
   auto digit = [](uint64_t key, int pass) { return (key >> (32 + pass * kDigitBits)) & (kBuckets - 1); };

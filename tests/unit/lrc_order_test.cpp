@@ -83,6 +83,25 @@ TEST(LrcOrder, InputsLargeEnoughForRadixPassesMatchExchangeSort) {
   }
 }
 
+// Lines in time order, some with a second tag far ahead: two ascending runs
+// interleaved (merged), times shared across and within the runs, and a third
+// run that leaves them to the radix passes.
+TEST(LrcOrder, InterleavedAscendingRunsMatchExchangeSort) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 8; round++) {
+    std::vector<int32_t> times;
+    int32_t t = -50000;
+    while (times.size() < 1100 + rng() % 900) {
+      times.push_back(t);
+      if (rng() % 4 == 0) times.push_back(t + 60000);
+      if (round >= 6 && rng() % 9 == 0) times.push_back(t + 30000 + static_cast<int32_t>(rng() % 10000));
+      t += static_cast<int32_t>(rng() % (round % 2 ? 40 : 3000));
+    }
+    expect_same_heads(times);
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
 
 namespace {
