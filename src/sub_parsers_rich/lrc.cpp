@@ -265,6 +265,16 @@ bool sort_by_time(uint64_t *keys, size_t n) {
   return true;
 }
 
+// The marks in a word. Times mostly rise through a file, so the words below
+// the entries reached are full and those above empty; those are counted
+// without the bit count, which is a call where the target has no popcount
+// instruction.
+uint32_t marks_in(uint64_t word) {
+  if (word == 0) return 0;
+  if (word == ~uint64_t{0}) return 64;
+  return static_cast<uint32_t>(__builtin_popcountll(word));
+}
+
 // Counts marked collection indices; marks arrive in time order, so a count
 // up to an index is that entry's position among the entries seen so far.
 // A bit per index, and a Fenwick tree over the 64-bit words: the tree is 64
@@ -295,7 +305,7 @@ struct fenwick {
         for (size_t w = lrc_key_index(*k) / 64 + 1; w <= words; w += w & (~w + 1)) tree[w]++;
       return;
     }
-    for (size_t w = 1; w <= words; w++) tree[w] = static_cast<uint32_t>(__builtin_popcountll(bits[w - 1]));
+    for (size_t w = 1; w <= words; w++) tree[w] = marks_in(bits[w - 1]);
     for (size_t w = 1; w <= words; w++) {
       size_t parent = w + (w & (~w + 1));
       if (parent <= words) tree[parent] += tree[w];
@@ -303,7 +313,7 @@ struct fenwick {
   }
   // Marked indices from 0 to i.
   uint64_t count_upto(size_t i) const {
-    uint64_t sum = static_cast<uint64_t>(__builtin_popcountll(bits[i / 64] & ((uint64_t{2} << (i % 64)) - 1)));
+    uint64_t sum = marks_in(bits[i / 64] & ((uint64_t{2} << (i % 64)) - 1));
     for (size_t w = i / 64; w > 0; w -= w & (~w + 1)) sum += tree[w];
     return sum;
   }
