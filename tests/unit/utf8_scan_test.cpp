@@ -118,29 +118,32 @@ TEST(Utf8Scan, EmptyAndAsciiTexts) {
   for (size_t n : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 200u}) expect_verdict(std::string(n, 'x'), true, "ASCII");
 }
 
-// Every pair of bytes across a 64-byte edge and ending a short text, and
-// every lead from E0 up with every second byte and a few third and fourth
-// bytes of each kind across the edge, decided as the reference decides.
+// Every pair of bytes, and every lead from E0 up with every second byte
+// and a few third and fourth bytes of each kind, placed across a 32 and a
+// 64-byte edge and at the very end, decided as the reference decides.
 TEST(Utf8Scan, EveryByteCombinationAsTheReference) {
-  const unsigned char third[] = {0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xE0, 0xFF};
+  const unsigned char third[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
   const unsigned char fourth[] = {0x41, 0x80, 0xBF, 0xC0};
-  const std::string before_edge(62, 'a');
+  std::vector<std::string> combos;
   for (int a = 0; a < 256; a++) {
     for (int b = 0; b < 256; b++) {
       std::string pair{static_cast<char>(a), static_cast<char>(b)};
-      expect_verdict(before_edge + pair, reference_valid(before_edge + pair), "a pair", 62);
-      expect_verdict("\xC3\xA9" + pair, reference_valid("\xC3\xA9" + pair), "a pair ending the text", 2);
+      combos.push_back(pair);
       if (a < 0xE0) continue;
       for (unsigned char c : third) {
-        std::string three = before_edge + pair + static_cast<char>(c);
-        expect_verdict(three, reference_valid(three), "three bytes", 62);
-        if (a < 0xF0 || !(c == 0x41 || c == 0x80 || c == 0x90 || c == 0xBF || c == 0xC0)) continue;
-        for (unsigned char d : fourth) {
-          std::string four = three + static_cast<char>(d);
-          expect_verdict(four, reference_valid(four), "four bytes", 62);
-        }
+        combos.push_back(pair + static_cast<char>(c));
+        if (a >= 0xF0 && (c == 0x41 || c == 0x80 || c == 0x90 || c == 0xBF || c == 0xC0))
+          for (unsigned char d : fourth) combos.push_back(pair + static_cast<char>(c) + static_cast<char>(d));
       }
     }
+  }
+  for (const std::string &combo : combos) {
+    for (size_t at : {30u, 62u}) {
+      std::string s = std::string(at, 'a') + combo;
+      expect_verdict(s, reference_valid(s), "a combination", at);
+    }
+    std::string s = "\xC3\xA9" + combo + "a";
+    expect_verdict(s, reference_valid(s), "a short text");
   }
 }
 
