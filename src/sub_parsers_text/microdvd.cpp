@@ -39,11 +39,11 @@ struct frame_span {
   std::string_view text;  // what follows the second closing bracket
 };
 
-// A run of one to seven digits at s[i], read without a branch per digit
-// when eight bytes are there to look at: false (i untouched) for a longer
-// run, no digit, or fewer bytes, which the byte loop reads.
-bool read_short_number(std::string_view s, size_t &i, int64_t &v) {
-  if (s.size() - i < 8) return false;
+// The digits at s[i], up to eight of them, read without a branch per digit
+// when eight bytes are there to look at: i moves past them and v is their
+// value (v stays 0 and i where it is otherwise, for the byte loop).
+void read_eight_digits(std::string_view s, size_t &i, int64_t &v) {
+  if (s.size() - i < 8) return;
   uint64_t w;
   memcpy(&w, s.data() + i, sizeof w);
   if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
@@ -52,8 +52,8 @@ bool read_short_number(std::string_view s, size_t &i, int64_t &v) {
   // byte that is no digit carries into the next).
   uint64_t digits = w ^ 0x3030303030303030u;
   uint64_t other = ((digits + 0x7676767676767676u) | digits) & 0x8080808080808080u;
-  if (other == 0 || (other & 0x80) != 0) return false;
-  size_t n = static_cast<size_t>(__builtin_ctzll(other)) / 8;
+  if ((other & 0x80) != 0) return;
+  size_t n = other ? static_cast<size_t>(__builtin_ctzll(other)) / 8 : 8;
   // The n digits moved to the top, zeros (leading zero digits) below, then
   // pairs, fours and eights of digits combined by multiplication.
   uint64_t x = digits << (8 * (8 - n));
@@ -62,7 +62,6 @@ bool read_short_number(std::string_view s, size_t &i, int64_t &v) {
   x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFu;
   v = static_cast<int64_t>(x);
   i += n;
-  return true;
 }
 
 // "{123}" or "[-45]" at s[i]: the frame, i moved past it. A frame number
@@ -73,12 +72,13 @@ bool read_frame(std::string_view s, size_t &i, int32_t &frame) {
   bool negative = ++i < s.size() && s[i] == '-';
   if (negative) i++;
   size_t first_digit = i;
+  // Eight digits stay below the int range, so the loop saturates from
+  // where they end as it would have from the first digit.
   int64_t v = 0;
-  if (!read_short_number(s, i, v)) {
-    for (; i < s.size() && sub_is_digit(static_cast<unsigned char>(s[i])); i++) {
-      v = v * 10 + (s[i] - '0');
-      if (v > INT32_MAX) v = INT32_MAX;
-    }
+  read_eight_digits(s, i, v);
+  for (; i < s.size() && sub_is_digit(static_cast<unsigned char>(s[i])); i++) {
+    v = v * 10 + (s[i] - '0');
+    if (v > INT32_MAX) v = INT32_MAX;
   }
   if (i == first_digit || i >= s.size() || s[i] != close) return false;
   i++;
