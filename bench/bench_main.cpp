@@ -269,17 +269,27 @@ void print_targets() {
 
 // Flat means the cost per megabyte at 16 and 64 MB stays within a small
 // factor of the cost at 1 MB; a quadratic step would multiply it by 16.
+// An input read near memory speed (a few times memcpy) pays for the memory
+// hierarchy as memcpy does: 1 MB stays in the caches, 64 MB does not and
+// comes in fresh pages. Its cost is then also judged over memcpy's time on
+// the same bytes in the same run, which that growth leaves alone while a
+// step above linear still multiplies it.
 void print_flatness() {
   constexpr double kFlatFactor = 2.0;
-  printf("\nCost per MB (ms) at 1, 16, 64 MB:\n");
-  printf("%-28s %8s %8s %8s %8s  %s\n", "input", "1MB", "16MB", "64MB", "max/min", "verdict");
+  printf("\nCost per MB (ms) at 1, 16, 64 MB, and its spread alone and over memcpy's:\n");
+  printf("%-28s %8s %8s %8s %8s %8s  %s\n", "input", "1MB", "16MB", "64MB", "max/min", "x_memcpy", "verdict");
   for (const auto &[name, sizes] : results()) {
     const measured *one = result(name, 1 * kMB), *sixteen = result(name, 16 * kMB), *large = result(name, 64 * kMB);
     if (!one || !sixteen || !large) continue;
-    double lo = std::min({one->ns_per_mb, sixteen->ns_per_mb, large->ns_per_mb});
-    double hi = std::max({one->ns_per_mb, sixteen->ns_per_mb, large->ns_per_mb});
-    printf("%-28s %8.2f %8.2f %8.2f %8.2f  %s\n", name.c_str(), one->ns_per_mb / 1e6, sixteen->ns_per_mb / 1e6,
-           large->ns_per_mb / 1e6, hi / lo, hi / lo <= kFlatFactor ? "flat" : "NOT FLAT");
+    auto spread = [&](double measured::*field) {
+      double lo = std::min({one->*field, sixteen->*field, large->*field});
+      double hi = std::max({one->*field, sixteen->*field, large->*field});
+      return hi / lo;
+    };
+    double alone = spread(&measured::ns_per_mb), over_memcpy = spread(&measured::x_memcpy);
+    bool flat = alone <= kFlatFactor || over_memcpy <= kFlatFactor;
+    printf("%-28s %8.2f %8.2f %8.2f %8.2f %8.2f  %s\n", name.c_str(), one->ns_per_mb / 1e6, sixteen->ns_per_mb / 1e6,
+           large->ns_per_mb / 1e6, alone, over_memcpy, flat ? "flat" : "NOT FLAT");
   }
 }
 
