@@ -16,6 +16,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sub.h"
 #include "sub_util/format_desc.h"
 #include "sub_util/lines.h"
@@ -132,6 +136,28 @@ void read_tag(std::string_view content, size_t colon, line_tags *tags, double *o
   }
 }
 
+// The first ']' of the line from `from` on (line.size() when there is none),
+// and into *colon the first ':' before it, counted from `from` (left alone
+// when there is none).
+size_t find_close(std::string_view line, size_t from, size_t *colon) {
+  size_t close = from;
+#if defined(__SSE2__)
+  // One 16-byte block holds most tags whole.
+  if (line.size() - from >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.data() + from));
+    auto closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(']'))));
+    auto colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+    unsigned before_close = closes ? (closes & (~closes + 1)) - 1 : 0xFFFFu;
+    if (colons & before_close) *colon = static_cast<size_t>(__builtin_ctz(colons & before_close));
+    if (closes) return from + static_cast<size_t>(__builtin_ctz(closes));
+    close = from + 16;
+  }
+#endif
+  for (; close < line.size() && line[close] != ']'; close++)
+    if (line[close] == ':' && *colon == std::string_view::npos) *colon = close - from;
+  return close;
+}
+
 // A trimmed line: its leading tags, then one entry per time tag.
 template <typename Offset>
 void read_line(std::string_view line, entries<Offset> *found, double *offset) {
@@ -141,11 +167,7 @@ void read_line(std::string_view line, entries<Offset> *found, double *offset) {
   size_t text_begin = 0;
   for (;;) {
     size_t colon = std::string_view::npos;
-    size_t close = pos + 1;
-    while (close < line.size() && line[close] != ']') {
-      if (line[close] == ':' && colon == std::string_view::npos) colon = close - pos - 1;
-      close++;
-    }
+    size_t close = find_close(line, pos + 1, &colon);
     if (close == line.size()) {
       text_begin = pos;
       break;

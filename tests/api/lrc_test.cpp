@@ -129,3 +129,28 @@ TEST(Lrc, HostileRunOfEqualTimesStaysFast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tags of every length around a 16-byte block, their colon and closing
+// bracket at every position relative to it and to the end of the line.
+TEST(Lrc, TagsOfEveryLengthAcrossBlockEdges) {
+  for (size_t k = 1; k <= 40; k++) {
+    SCOPED_TRACE("padding " + std::to_string(k));
+    const std::string zeros(k, '0');
+    std::string text = "[" + zeros + ":05]five\n";   // colon at k, bracket at k + 3
+    text += "[" + zeros + "1:00]one minute\n";       // the digits run into the block
+    text += "[" + zeros + "]:07]no colon inside\n";  // the colon stands after the bracket
+    text += "[00:09]nine[" + zeros + ":11";          // a tag never closed is lyric text
+    ASSERT_EQ(parse(text, SUB_FORMAT_LRC), SUB_OK) << sub_last_error();
+    std::string unclosed = "nine[" + zeros + ":11";
+    EXPECT_EQ(cues(),
+              (std::vector<cue>{{5000, 9000, {"five"}}, {9000, 60000, {unclosed}}, {60000, 63000, {"one minute"}}}));
+    // The first tag long, the second right after it.
+    std::string two = "[" + zeros + ":01][00:02]both";
+    ASSERT_EQ(parse(two, SUB_FORMAT_LRC), SUB_OK) << sub_last_error();
+    EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"both"}}, {2000, 5000, {"both"}}}));
+  }
+}
+
+}  // namespace
