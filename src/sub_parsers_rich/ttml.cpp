@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "sub.h"
 #include "sub_parsers_rich/ttml_timeline.h"
@@ -159,6 +160,14 @@ int64_t ttml_offset_ms_noting(const char *s, const ttml_timing *timing, unsigned
   return total > SUB_MAX_MS ? -1 : total;
 }
 
+int64_t ttml_offset_ms_noting(std::string_view s, const ttml_timing *timing, unsigned char *defaults) {
+  char value[kValueSize];
+  if (s.size() >= sizeof value) return ttml_offset_ms_noting(std::string(s).c_str(), timing, defaults);
+  memcpy(value, s.data(), s.size());
+  value[s.size()] = '\0';
+  return ttml_offset_ms_noting(value, timing, defaults);
+}
+
 namespace {
 
 enum class element { tt, body, div, div_end, p };
@@ -178,8 +187,8 @@ bool ends_element_name(char c) { return c == '>' || c == ' ' || c == '\t' || c =
 
 // Clock time first, then offset time; negative when neither reads. `clock`
 // is the value already read as a clock time.
-int64_t attr_time(int clock, const char *value, const ttml_timing *t) {
-  return clock >= 0 ? clock : ttml_offset_ms(value, t);
+int64_t attr_time(int clock, std::string_view value, const ttml_timing *t) {
+  return clock >= 0 ? clock : ttml_offset_ms_noting(value, t, nullptr);
 }
 
 int64_t attr_time(const char *value, const ttml_timing *t) { return attr_time(sub_parse_hms_ms(value, 0), value, t); }
@@ -335,10 +344,10 @@ class ttml_scan {
     if (!gt) return false;
     // Attributes are read from the first kParagraphTagMax bytes of the tag.
     std::string_view tag(at, std::min(static_cast<size_t>(gt - at) + 1, kParagraphTagMax));
-    char begin[kValueSize] = "", end[kValueSize] = "", dur[kValueSize] = "", container[kValueSize] = "";
     static constexpr std::string_view kNames[] = {"begin", "end", "dur", "timeContainer"};
-    char *const values[] = {begin, end, dur, container};
-    xml_get_attrs(tag, kNames, values, 4, kValueSize);
+    std::string_view values[4];  // in place in the tag, each read once
+    xml_find_attrs(tag, kNames, values, 4, kValueSize);
+    const std::string_view begin = values[0], end = values[1], dur = values[2], container = values[3];
     // Plain text is seen to end at the closing tag in the one scan.
     const char *close = sub_plain_content_end(gt + 1, end_, "</p>", 4);
     const bool plain = close != nullptr;
@@ -349,16 +358,16 @@ class ttml_scan {
     }
     std::string_view line = plain ? sub_plain_text(gt + 1, close, SUB_CUE_LINE_MAX)
                                   : sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
-    ttml_span model = timeline_.paragraph(begin, end, dur, sub_str_ieq(container, "seq") != 0,
+    ttml_span model = timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"),
                                           std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
 
     int64_t offset = div_offset();
-    int64_t b = begin[0] ? attr_time(model.begin_clock, begin, &timing_) : -1;
-    int64_t e = end[0] ? attr_time(model.end_clock, end, &timing_) : -1;
+    int64_t b = begin.empty() ? -1 : attr_time(model.begin_clock, begin, &timing_);
+    int64_t e = end.empty() ? -1 : attr_time(model.end_clock, end, &timing_);
     int64_t start = b < 0 ? 0 : shift(b, offset);
     int64_t stop = e < 0 ? -1 : shift(e, offset);
-    if (stop < 0 && dur[0]) {
-      int64_t d = ttml_offset_ms(dur, &timing_);
+    if (stop < 0 && !dur.empty()) {
+      int64_t d = ttml_offset_ms_noting(dur, &timing_, nullptr);
       if (d >= 0) stop = start + d;
     }
     cursor_ = close + 4;

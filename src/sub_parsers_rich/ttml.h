@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // The timing parameters in force while a TTML document is read: set from
 // the tt, body and div start tags as they are met, never undone.
@@ -25,6 +26,9 @@ constexpr unsigned char kTtmlDefaultFrames = 2;
 // As ttml_offset_ms, except that a default rate raises no warning: its bit is
 // set in *defaults instead (null: warn as ttml_offset_ms does).
 int64_t ttml_offset_ms_noting(const char *s, const ttml_timing *timing, unsigned char *defaults);
+// The same for a value given as its bytes (no NUL), such as an attribute
+// value in place in its tag.
+int64_t ttml_offset_ms_noting(std::string_view s, const ttml_timing *timing, unsigned char *defaults);
 // Raises the warning of each default rate in `defaults`, once per parse.
 void ttml_warn_defaults(unsigned char defaults);
 

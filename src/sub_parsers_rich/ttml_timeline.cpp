@@ -1,5 +1,6 @@
 #include "sub_parsers_rich/ttml_timeline.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sub_parsers_rich/xml_attr.h"
@@ -18,24 +19,24 @@ int64_t earliest(int64_t a, int64_t b) {
   return a < b ? a : b;
 }
 
-bool skip_digits(const char **p) {
+bool skip_digits(const char **p, const char *end) {
   const char *start = *p;
-  while (sub_is_digit(static_cast<unsigned char>(**p))) ++*p;
+  while (*p < end && sub_is_digit(static_cast<unsigned char>(**p))) ++*p;
   return *p != start;
 }
 
 // The frames field of a clock time written hh:mm:ss:ff, as the TTML timing
 // model counts it (a sub-frame part after it is left out); 0 for any other
 // spelling.
-int64_t frames_field_ms(const char *value, const ttml_timing &rates, unsigned char *defaults) {
-  const char *p = value;
+int64_t frames_field_ms(std::string_view value, const ttml_timing &rates, unsigned char *defaults) {
+  const char *p = value.data(), *end = p + value.size();
   for (int field = 0; field < 3; field++)
-    if (!skip_digits(&p) || *p++ != ':') return 0;
+    if (!skip_digits(&p, end) || p == end || *p++ != ':') return 0;
   const char *frames = p;
-  if (!skip_digits(&p) || (*p && *p != '.')) return 0;
+  if (!skip_digits(&p, end) || (p < end && *p != '.')) return 0;
   size_t n = static_cast<size_t>(p - frames);
   // No frames need no frame rate (nor its default's warning).
-  if (strspn(frames, "0") >= n || n + 2 > kValueSize) return 0;
+  if (std::all_of(frames, p, [](char c) { return c == '0'; }) || n + 2 > kValueSize) return 0;
   char term[kValueSize];
   memcpy(term, frames, n);
   term[n] = 'f';
@@ -48,10 +49,10 @@ int64_t frames_field_ms(const char *value, const ttml_timing &rates, unsigned ch
 // absent, unreadable or negative. Default rates are noted, not warned about.
 // *clock (when asked for) is the value read as a clock time alone, -1 when
 // it is none.
-int64_t model_time(const char *value, const ttml_timing &rates, unsigned char *defaults, int *clock = nullptr) {
-  int read = value[0] ? sub_parse_hms_ms(value, 0) : -1;
+int64_t model_time(std::string_view value, const ttml_timing &rates, unsigned char *defaults, int *clock = nullptr) {
+  int read = value.empty() ? -1 : sub_parse_hms_ms_view(value, 0);
   if (clock) *clock = read;
-  if (!value[0]) return -1;
+  if (value.empty()) return -1;
   if (read >= 0) return read + frames_field_ms(value, rates, defaults);
   int64_t offset = ttml_offset_ms_noting(value, &rates, defaults);
   return offset >= 0 ? offset : -1;
@@ -67,12 +68,13 @@ struct timing_values {
   bool ends_itself() const { return end >= 0 || dur >= 0; }
 };
 
-timing_values read_values(const char *begin, const char *end, const char *dur, const ttml_timing &rates) {
+timing_values read_values(std::string_view begin, std::string_view end, std::string_view dur,
+                          const ttml_timing &rates) {
   timing_values v{};
   v.begin = model_time(begin, rates, &v.defaults, &v.begin_clock);
   v.end = model_time(end, rates, &v.defaults, &v.end_clock);
   v.dur = model_time(dur, rates, &v.defaults);
-  v.end_unreadable = (end[0] && v.end < 0) || (dur[0] && v.dur < 0);
+  v.end_unreadable = (!end.empty() && v.end < 0) || (!dur.empty() && v.dur < 0);
   return v;
 }
 
@@ -94,11 +96,17 @@ placed place(int64_t base, int64_t container_end, bool container_active, const t
   return p;
 }
 
-void read_begin_end_dur(const char *tag, char (&begin)[kValueSize], char (&end)[kValueSize], char (&dur)[kValueSize]) {
-  static constexpr const char *kNames[] = {"begin", "end", "dur"};
-  char *const values[] = {begin, end, dur};
-  begin[0] = end[0] = dur[0] = '\0';
-  xml_get_attrs(tag, kNames, values, 3, kValueSize);
+// An element's begin, end, dur and timeContainer values, in place in its tag
+// ("" when absent).
+struct timing_attrs {
+  std::string_view begin, end, dur, container;
+};
+
+timing_attrs read_timing_attrs(std::string_view tag) {
+  static constexpr std::string_view kNames[] = {"begin", "end", "dur", "timeContainer"};
+  std::string_view values[4];
+  xml_find_attrs(tag, kNames, values, 4, kValueSize);
+  return {values[0], values[1], values[2], values[3]};
 }
 
 bool ends_span_name(char c) { return c == '>' || c == '/' || sub_is_blank(static_cast<unsigned char>(c)); }
@@ -146,14 +154,9 @@ span_cover timed_spans(std::string_view content, const placed &paragraph, const 
     if (rest.size() < 6 || !sub_view_istart(rest, "<span") || !ends_span_name(rest[5])) continue;
     const char *gt = static_cast<const char *>(memchr(lt, '>', rest.size()));
     if (!gt) break;
-    char tag[kSpanTagMax + 1];
-    size_t n = static_cast<size_t>(gt - lt) + 1;
-    if (n > kSpanTagMax) n = kSpanTagMax;
-    memcpy(tag, lt, n);
-    tag[n] = '\0';
-    char begin[kValueSize], end[kValueSize], dur[kValueSize];
-    read_begin_end_dur(tag, begin, end, dur);
-    timing_values v = read_values(begin, end, dur, rates);
+    // Attributes are read from the first kSpanTagMax bytes of the tag.
+    timing_attrs a = read_timing_attrs(std::string_view(lt, std::min(static_cast<size_t>(gt - lt) + 1, kSpanTagMax)));
+    timing_values v = read_values(a.begin, a.end, a.dur, rates);
     level parent = depth > 0 ? levels[depth - 1] : level{paragraph.begin, paragraph.end};
     placed span = place(parent.begin, parent.end, true, v);
     if (v.timed()) cover.add(span, v.defaults);
@@ -172,7 +175,7 @@ span_cover timed_spans(std::string_view content, const placed &paragraph, const 
 
 ttml_timeline::ttml_timeline() { frames_[0] = frame{0, kTtmlOpen, kTtmlOpen, false, true, false, 0, -1, false, 0}; }
 
-void ttml_timeline::open_container(const char *tag, bool is_div, const ttml_timing &rates) {
+void ttml_timeline::open_container(std::string_view tag, bool is_div, const ttml_timing &rates) {
   if (!is_div) {
     if (body_seen_ || depth_ != 1) return;
     body_seen_ = true;
@@ -181,14 +184,12 @@ void ttml_timeline::open_container(const char *tag, bool is_div, const ttml_timi
     untracked_++;
     return;
   }
-  char begin[kValueSize], end[kValueSize], dur[kValueSize], container[kValueSize] = "";
-  read_begin_end_dur(tag, begin, end, dur);
-  xml_get_attr(tag, "timeContainer", container, kValueSize);
-  timing_values v = read_values(begin, end, dur, rates);
+  timing_attrs a = read_timing_attrs(tag);
+  timing_values v = read_values(a.begin, a.end, a.dur, rates);
   const frame &parent = frames_[depth_ - 1];
   placed p = place(parent.seq ? parent.next_begin : parent.begin, parent.end, parent.active, v);
   frames_[depth_++] = frame{p.begin,   p.end,
-                            p.own_end, sub_str_ieq(container, "seq") != 0,
+                            p.own_end, sub_view_ieq(a.container, "seq"),
                             p.active,  is_div,
                             p.begin,   -1,
                             false,     static_cast<unsigned char>(parent.defaults | v.defaults)};
@@ -207,7 +208,7 @@ void ttml_timeline::close_div() {
   end_child(parent, div.begin, earliest(div.own_end != kTtmlOpen ? div.own_end : implicit, parent.end));
 }
 
-ttml_span ttml_timeline::paragraph(const char *begin, const char *end, const char *dur, bool seq,
+ttml_span ttml_timeline::paragraph(std::string_view begin, std::string_view end, std::string_view dur, bool seq,
                                    std::string_view content, const ttml_timing &rates) {
   frame &container = frames_[depth_ - 1];
   timing_values v = read_values(begin, end, dur, rates);

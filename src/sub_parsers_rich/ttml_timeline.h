@@ -31,17 +31,17 @@ class ttml_timeline {
  public:
   ttml_timeline();
 
-  // A body or div start tag (NUL-terminated copy). A body counts only as the
+  // A body or div start tag (its bytes, no NUL). A body counts only as the
   // document's first container; only a div is closed by close_div.
-  void open_container(const char *tag, bool is_div, const ttml_timing &rates);
+  void open_container(std::string_view tag, bool is_div, const ttml_timing &rates);
   // The end of the innermost open div; an end with no open div is ignored.
   void close_div();
   // A paragraph of the innermost container, from its begin, end and dur
-  // values ("" when absent), whether it is a seq container itself, and its
+  // values ("" when absent, no NUL), whether it is a seq container itself, and its
   // content (the bytes between its tags). The paragraph also takes its place
   // in a seq container's sequence.
-  ttml_span paragraph(const char *begin, const char *end, const char *dur, bool seq, std::string_view content,
-                      const ttml_timing &rates);
+  ttml_span paragraph(std::string_view begin, std::string_view end, std::string_view dur, bool seq,
+                      std::string_view content, const ttml_timing &rates);
 
  private:
   struct frame {

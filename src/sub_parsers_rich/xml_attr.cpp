@@ -43,13 +43,18 @@ const char *find_value_by_pattern(const char *tag, const char *name, char *quote
   return nullptr;
 }
 
-// The value ends at its quote, at the tag's end or where out is full.
-void copy_value(const char *value, const char *tag_end, char quote, char *out, size_t cap) {
+// The value ends at its quote, at the tag's end or after cap - 1 bytes (what
+// a cap-byte buffer holds with its NUL).
+std::string_view value_at(const char *value, const char *tag_end, char quote, size_t cap) {
   size_t n = std::min(cap - 1, static_cast<size_t>(tag_end - value));
   if (const void *closing = memchr(value, quote, n))
     n = static_cast<size_t>(static_cast<const char *>(closing) - value);
-  memcpy(out, value, n);
-  out[n] = '\0';
+  return {value, n};
+}
+
+void copy_value(std::string_view value, char *out) {
+  memcpy(out, value.data(), value.size());
+  out[value.size()] = '\0';
 }
 
 const char *find_eq(const char *from, const char *end) {
@@ -58,8 +63,8 @@ const char *find_eq(const char *from, const char *end) {
 
 }  // namespace
 
-int xml_get_attrs(std::string_view tag_text, const std::string_view *names, char *const *values, int count,
-                  size_t cap) {
+int xml_find_attrs(std::string_view tag_text, const std::string_view *names, std::string_view *values, int count,
+                   size_t cap) {
   if (count <= 0 || count > kMaxNames || cap == 0) return 0;
   const char *tag = tag_text.data(), *end = tag + tag_text.size();
   const char *double_hit[kMaxNames] = {}, *single_hit[kMaxNames] = {};
@@ -80,15 +85,24 @@ int xml_get_attrs(std::string_view tag_text, const std::string_view *names, char
   int found = 0;
   for (int i = 0; i < count; i++) {
     if (double_hit[i]) {
-      copy_value(double_hit[i], end, '"', values[i], cap);
+      values[i] = value_at(double_hit[i], end, '"', cap);
     } else if (single_hit[i]) {
-      copy_value(single_hit[i], end, '\'', values[i], cap);
+      values[i] = value_at(single_hit[i], end, '\'', cap);
     } else {
       continue;
     }
     found++;
   }
   return found;
+}
+
+int xml_get_attrs(std::string_view tag, const std::string_view *names, char *const *values, int count, size_t cap) {
+  if (count <= 0 || count > kMaxNames) return 0;
+  std::string_view found[kMaxNames];  // a found value points into the tag
+  int n = xml_find_attrs(tag, names, found, count, cap);
+  for (int i = 0; i < count; i++)
+    if (found[i].data()) copy_value(found[i], values[i]);
+  return n;
 }
 
 int xml_get_attrs(const char *tag, const char *const *names, char *const *values, int count, size_t cap) {
@@ -104,6 +118,6 @@ int xml_get_attr(const char *tag, const char *name, char *out, size_t cap) {
   char quote = '"';
   const char *value = find_value_by_pattern(tag, name, &quote);
   if (!value) return 0;
-  copy_value(value, value + strlen(value), quote, out, cap);
+  copy_value(value_at(value, value + strlen(value), quote, cap), out);
   return 1;
 }

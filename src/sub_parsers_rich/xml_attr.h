@@ -20,3 +20,9 @@ int xml_get_attrs(const char *tag, const char *const *names, char *const *values
 // The same for a tag given as its bytes, which hold no NUL, so that a tag
 // in the document needs no copy, and names given with their lengths.
 int xml_get_attrs(std::string_view tag, const std::string_view *names, char *const *values, int count, size_t cap);
+
+// The same values left where they stand in the tag: each values[i] is the
+// bytes xml_get_attrs would copy (at most cap - 1 of them), untouched when
+// the name is not found. Views into tag, for values read once.
+int xml_find_attrs(std::string_view tag, const std::string_view *names, std::string_view *values, int count,
+                   size_t cap);

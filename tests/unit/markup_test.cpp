@@ -331,6 +331,29 @@ TEST_P(AttrTest, ViewMatchesCopy) {
   }
 }
 
+// Values found in place are the bytes the copying lookup gives, for the tag
+// cut at every length; a name not found leaves its view untouched.
+TEST_P(AttrTest, FoundInPlaceMatchesCopy) {
+  const attr_case &c = GetParam();
+  const std::string name = c.attr;
+  if (name.find('=') != std::string::npos || name.size() > 61) return;
+  const std::string tag = c.tag;
+  const std::string_view untouched = "untouched";
+  for (size_t len = 0; len <= tag.size(); len++) {
+    const std::string_view cut(tag.data(), len);
+    char copied[600] = "untouched";
+    char *const copies[] = {copied};
+    std::string_view found[] = {untouched};
+    const std::string_view names[] = {c.attr};
+    EXPECT_EQ(xml_find_attrs(cut, names, found, 1, c.cap), xml_get_attrs(cut, names, copies, 1, c.cap)) << len;
+    EXPECT_EQ(found[0], std::string_view(copied)) << len;
+    if (found[0] != untouched) {
+      EXPECT_GE(found[0].data(), cut.data()) << len;
+      EXPECT_LE(found[0].data() + found[0].size(), cut.data() + cut.size()) << len;
+    }
+  }
+}
+
 TEST(Markup, AttrLongValueIn512Buffer) {
   std::string tag = "<d p=\"" + std::string(600, '7') + "\">";
   char out[512];

@@ -1,6 +1,9 @@
 // TTML offset times, and the clock times the timeline reads.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "sub_parsers_rich/ttml.h"
 #include "sub_parsers_rich/ttml_timeline.h"
 #include "sub_util/state.h"
@@ -63,6 +66,14 @@ TEST_P(OffsetTest, Reads) {
   EXPECT_EQ(ttml_offset_ms(c.text, &c.timing), c.ms);
 }
 
+// A value given as its bytes is read up to its end: bytes after it that would
+// change the reading are not looked at.
+TEST_P(OffsetTest, ReadsOnlyTheBytesOfAView) {
+  const offset_case &c = GetParam();
+  const std::string text = std::string(c.text) + "59h";
+  EXPECT_EQ(ttml_offset_ms_noting(std::string_view(text).substr(0, strlen(c.text)), &c.timing, nullptr), c.ms);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ttml, OffsetTest, ::testing::ValuesIn(kCases), subtest::case_name());
 
 TEST(TtmlOffset, DefaultRateWarnsOnceWhileFlagIsSet) {
@@ -107,6 +118,38 @@ TEST(TtmlTimeline, ParagraphGivesItsClockTimes) {
     ttml_span span = timeline.paragraph(c.begin, c.end, "", false, "", rates);
     EXPECT_EQ(span.begin_clock, c.begin_clock) << c.begin;
     EXPECT_EQ(span.end_clock, c.end_clock) << c.end;
+  }
+}
+
+// Values handed over in place (views into a longer text) are read to their
+// ends only: the same span, clock times and default rates as exact copies.
+TEST(TtmlTimeline, ValuesInPlaceReadAsCopies) {
+  struct view_case {
+    const char *begin, *end, *dur;
+  };
+  const view_case kCases[] = {
+      {"00:00:01.500", "00:00:02.500", ""},  // the usual clock times
+      {"00:00:01:12", "00:00:02:05", ""},    // frames fields, the last byte digits
+      {"00:00:01:00", "", "2s"},             // frames all zero, dur as offset time
+      {"1.5s", "40t", ""},                   // offset times, a default rate
+      {"", "", "20f"},                       // dur alone, at a default rate
+      {"00:00:01", "00:01", ""},             // without fraction, two fields
+  };
+  const ttml_timing rates{0, 0.0, 0, 0.0, 1.0};
+  for (const view_case &c : kCases) {
+    const std::string text = std::string(c.begin) + "7" + c.end + "7" + c.dur + "7";
+    const std::string_view all(text);
+    const size_t nb = strlen(c.begin), ne = strlen(c.end), nd = strlen(c.dur);
+    ttml_timeline copies, in_place;
+    ttml_span want = copies.paragraph(c.begin, c.end, c.dur, false, "", rates);
+    ttml_span got =
+        in_place.paragraph(all.substr(0, nb), all.substr(nb + 1, ne), all.substr(nb + ne + 2, nd), false, "", rates);
+    EXPECT_EQ(got.begin, want.begin) << c.begin;
+    EXPECT_EQ(got.end, want.end) << c.end;
+    EXPECT_EQ(got.begin_clock, want.begin_clock) << c.begin;
+    EXPECT_EQ(got.end_clock, want.end_clock) << c.end;
+    EXPECT_EQ(got.defaults, want.defaults) << c.begin;
+    EXPECT_EQ(got.may_stay_open, want.may_stay_open) << c.end;
   }
 }
 
