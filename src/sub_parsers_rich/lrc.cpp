@@ -49,24 +49,18 @@ struct growing_array {
   ~growing_array() { free(items); }
 
   bool push(const T &v) {
-    if (count == cap && !reserve(cap ? cap * 2 : 32)) return false;
+    if (count == cap) {
+      size_t bigger = cap ? cap * 2 : 32;
+      auto *p = static_cast<T *>(realloc(items, bigger * sizeof(T)));
+      if (!p) {
+        grow_failed = true;
+        return false;
+      }
+      items = p;
+      cap = bigger;
+    }
     items[count++] = v;
     return true;
-  }
-  bool reserve(size_t n) {
-    auto *p = static_cast<T *>(realloc(items, n * sizeof(T)));
-    if (!p) {
-      grow_failed = true;
-      return false;
-    }
-    items = p;
-    cap = n;
-    return true;
-  }
-  void release() {
-    free(items);
-    items = nullptr;
-    count = cap = 0;
   }
 };
 
@@ -188,23 +182,19 @@ void read_line(std::string_view line, entries<Offset> *found, double *offset) {
 
 int32_t shifted(int32_t time_ms, double offset) { return sub_trunc_i32(static_cast<double>(time_ms) - offset); }
 
-// What a cue is made from: an entry's time and lyric, in key order.
-template <typename Offset>
-struct cue_source {
-  int32_t start;
-  lyric_at<Offset> lyric;
-};
-
 // One cue per distinct time, from the entry at the head of its run.
 template <typename Offset>
-void add_cues(const char *text, const cue_source<Offset> *sources, size_t n) {
+void add_cues(const entries<Offset> &found) {
+  const uint64_t *keys = found.keys.items;
+  size_t n = found.keys.count;
   for (size_t i = 0; i < n; i++) {
-    int32_t start = sources[i].start;
-    if (i > 0 && sources[i - 1].start == start) continue;
+    int32_t start = lrc_key_time(keys[i]);
+    if (i > 0 && lrc_key_time(keys[i - 1]) == start) continue;
     int32_t end = sub_default_end_ms(start);
-    if (i + 1 < n && sources[i + 1].start > start) end = sources[i + 1].start;
+    if (i + 1 < n && lrc_key_time(keys[i + 1]) > start) end = lrc_key_time(keys[i + 1]);
+    const lyric_at<Offset> &lyric = found.lyrics.items[lrc_key_index(keys[i])];
     int index = sub_cue_add(start, end);
-    if (index >= 0) sub_cue_add_line_n(index, text + sources[i].lyric.offset, sources[i].lyric.len);
+    if (index >= 0) sub_cue_add_line_n(index, found.text + lyric.offset, lyric.len);
   }
 }
 
@@ -395,15 +385,7 @@ int parse_lrc(const char *text, size_t text_len) {
   for (size_t i = 0; i < found.keys.count; i++)
     keys[i] = lrc_key(shifted(lrc_key_time(keys[i]), offset), lrc_key_index(keys[i]));
   if (lrc_order(keys, found.keys.count) != 0) return SUB_ERR_NOMEM;
-  // The cues are made from a copy in key order, a third smaller than keys
-  // and lyrics together, which are given back before the cues take memory.
-  size_t n = found.keys.count;
-  growing_array<cue_source<Offset>> sources;
-  if (!sources.reserve(n)) return SUB_ERR_NOMEM;
-  for (size_t i = 0; i < n; i++) sources.push({lrc_key_time(keys[i]), found.lyrics.items[lrc_key_index(keys[i])]});
-  found.keys.release();
-  found.lyrics.release();
-  add_cues(text, sources.items, n);
+  add_cues(found);
   return sub_parser_done(true, kNoCues);
 }
 
