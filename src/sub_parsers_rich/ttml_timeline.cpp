@@ -29,6 +29,8 @@ bool skip_digits(const char **p, const char *end) {
 // model counts it (a sub-frame part after it is left out); 0 for any other
 // spelling.
 int64_t frames_field_ms(std::string_view value, const ttml_timing &rates, unsigned char *defaults) {
+  // The usual hh:mm:ss.fff has its fraction where the third ':' would be.
+  if (value.size() > 8 && value[2] == ':' && value[5] == ':' && value[8] == '.') return 0;
   const char *p = value.data(), *end = p + value.size();
   for (int field = 0; field < 3; field++)
     if (!skip_digits(&p, end) || p == end || *p++ != ':') return 0;

@@ -121,6 +121,29 @@ TEST(TtmlTimeline, ParagraphGivesItsClockTimes) {
   }
 }
 
+// The frames field of hh:mm:ss:ff counts at the frame rate; the usual
+// hh:mm:ss.fff, and spellings that look like it, have none.
+TEST(TtmlTimeline, FramesFieldOnlyAfterThreeFields) {
+  struct frames_case {
+    const char *begin;
+    int64_t ms;
+  };
+  const frames_case kCases[] = {
+      {"00:00:01.500", 1500},   // the usual form
+      {"00:00:01:12", 1480},    // 12 frames at 25 per second
+      {"00:00:01:12.5", 1480},  // a sub-frame part is left out
+      {"00:00:0:12", 480},      // a short seconds field puts the third ':' at byte 7
+      {"00:00:01.5:12", 1500},  // a ':' after the fraction starts no frames field
+      {"0:00:01:05", 1200},     // a short first field
+      {"00:00:01:00", 1000},    // no frames
+  };
+  const ttml_timing rates{0, 0.0, 1, 25.0, 1.0};
+  for (const frames_case &c : kCases) {
+    ttml_timeline timeline;
+    EXPECT_EQ(timeline.paragraph(c.begin, "", "", false, "", rates).begin, c.ms) << c.begin;
+  }
+}
+
 // Values handed over in place (views into a longer text) are read to their
 // ends only: the same span, clock times and default rates as exact copies.
 TEST(TtmlTimeline, ValuesInPlaceReadAsCopies) {
