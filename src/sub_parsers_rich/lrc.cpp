@@ -49,18 +49,24 @@ struct growing_array {
   ~growing_array() { free(items); }
 
   bool push(const T &v) {
-    if (count == cap) {
-      size_t bigger = cap ? cap * 2 : 32;
-      auto *p = static_cast<T *>(realloc(items, bigger * sizeof(T)));
-      if (!p) {
-        grow_failed = true;
-        return false;
-      }
-      items = p;
-      cap = bigger;
-    }
+    if (count == cap && !reserve(cap ? cap * 2 : 32)) return false;
     items[count++] = v;
     return true;
+  }
+  bool reserve(size_t n) {
+    auto *p = static_cast<T *>(realloc(items, n * sizeof(T)));
+    if (!p) {
+      grow_failed = true;
+      return false;
+    }
+    items = p;
+    cap = n;
+    return true;
+  }
+  void release() {
+    free(items);
+    items = nullptr;
+    count = cap = 0;
   }
 };
 
@@ -182,21 +188,50 @@ void read_line(std::string_view line, entries<Offset> *found, double *offset) {
 
 int32_t shifted(int32_t time_ms, double offset) { return sub_trunc_i32(static_cast<double>(time_ms) - offset); }
 
-// One cue per distinct time, from the entry at the head of its run.
+// What the cues are made from: the head of each run of equal times in key
+// order with its lyric, and a bit a head saying whether more entries share
+// its time (its cue then lasts the default duration). For most files a head
+// an entry, a third smaller than keys and lyrics together, which are given
+// back before the cues take memory.
 template <typename Offset>
-void add_cues(const entries<Offset> &found) {
-  const uint64_t *keys = found.keys.items;
-  size_t n = found.keys.count;
-  for (size_t i = 0; i < n; i++) {
-    int32_t start = lrc_key_time(keys[i]);
-    if (i > 0 && lrc_key_time(keys[i - 1]) == start) continue;
-    int32_t end = sub_default_end_ms(start);
-    if (i + 1 < n && lrc_key_time(keys[i + 1]) > start) end = lrc_key_time(keys[i + 1]);
-    const lyric_at<Offset> &lyric = found.lyrics.items[lrc_key_index(keys[i])];
-    int index = sub_cue_add(start, end);
-    if (index >= 0) sub_cue_add_line_n(index, found.text + lyric.offset, lyric.len);
+struct cue_heads {
+  struct head {
+    int32_t start;
+    lyric_at<Offset> lyric;
+  };
+  growing_array<head> heads;
+  growing_array<uint64_t> repeated;
+
+  bool collect(const entries<Offset> &found) {
+    const uint64_t *keys = found.keys.items;
+    size_t n = found.keys.count, count = 0;
+    for (size_t i = 0; i < n; i++) count += i == 0 || lrc_key_time(keys[i]) != lrc_key_time(keys[i - 1]);
+    size_t words = count / 64 + 1;
+    if (!heads.reserve(count) || !repeated.reserve(words)) return false;
+    memset(repeated.items, 0, words * sizeof(uint64_t));
+    for (size_t i = 0; i < n;) {
+      int32_t start = lrc_key_time(keys[i]);
+      size_t next = i + 1;
+      while (next < n && lrc_key_time(keys[next]) == start) next++;
+      size_t h = heads.count;
+      heads.push({start, found.lyrics.items[lrc_key_index(keys[i])]});
+      if (next - i > 1) repeated.items[h / 64] |= uint64_t{1} << (h % 64);
+      i = next;
+    }
+    return true;
   }
-}
+
+  // One cue a head, lasting until the next head's time.
+  void add_cues(const char *text) const {
+    for (size_t h = 0; h < heads.count; h++) {
+      int32_t start = heads.items[h].start;
+      bool alone = !(repeated.items[h / 64] >> (h % 64) & 1);
+      int32_t end = alone && h + 1 < heads.count ? heads.items[h + 1].start : sub_default_end_ms(start);
+      int index = sub_cue_add(start, end);
+      if (index >= 0) sub_cue_add_line_n(index, text + heads.items[h].lyric.offset, heads.items[h].lyric.len);
+    }
+  }
+};
 
 // Lyrics mostly run in time order, some lines carrying a second tag far
 // ahead: the keys are then two ascending runs interleaved. Such keys are told
@@ -385,7 +420,11 @@ int parse_lrc(const char *text, size_t text_len) {
   for (size_t i = 0; i < found.keys.count; i++)
     keys[i] = lrc_key(shifted(lrc_key_time(keys[i]), offset), lrc_key_index(keys[i]));
   if (lrc_order(keys, found.keys.count) != 0) return SUB_ERR_NOMEM;
-  add_cues(found);
+  cue_heads<Offset> made;
+  if (!made.collect(found)) return SUB_ERR_NOMEM;
+  found.keys.release();
+  found.lyrics.release();
+  made.add_cues(text);
   return sub_parser_done(true, kNoCues);
 }
 

@@ -1,6 +1,7 @@
 // LRC lyrics through the public interface.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "test_support.h"
@@ -151,6 +152,31 @@ TEST(Lrc, TagsOfEveryLengthAcrossBlockEdges) {
     ASSERT_EQ(parse(two, SUB_FORMAT_LRC), SUB_OK) << sub_last_error();
     EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"both"}}, {2000, 5000, {"both"}}}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Many times, every third given to two lines: those cues last the default
+// duration, the others until the next time, across many runs of each kind.
+TEST(Lrc, RepeatedTimesAmongManyLastTheDefault) {
+  std::string text;
+  std::vector<cue> expected;
+  for (int t = 0; t < 200; t++) {
+    char tag[16];
+    snprintf(tag, sizeof tag, "[%02d:%02d]", t / 60, t % 60);
+    bool repeated = t % 3 == 0;
+    const std::string number = std::to_string(t);
+    text.append(tag).append("a").append(number).append("\n");
+    if (repeated) text.append(tag).append("b").append(number).append("\n");
+    int end = repeated || t == 199 ? t * 1000 + 3000 : (t + 1) * 1000;
+    std::string line = "a";
+    line += number;
+    expected.push_back({t * 1000, end, {line}});
+  }
+  ASSERT_EQ(parse(text, SUB_FORMAT_LRC), SUB_OK) << sub_last_error();
+  EXPECT_EQ(cues(), expected);
 }
 
 }  // namespace
