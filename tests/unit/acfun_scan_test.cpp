@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "danmaku_field_cases.h"
 #include "sub_parsers_rich/acfun.h"
 #include "sub_parsers_rich/danmaku.h"
 #include "sub_util/state.h"
@@ -271,54 +272,7 @@ TEST(AcfunScan, RandomDocumentsAsWalked) {
 // The attributes read in one pass where they are plain numbers, and by the
 // general reading otherwise: the same values, the font size to the bit.
 TEST(AcfunFields, OnePassAsTheGeneralReading) {
-  const char *cases[] = {
-      "12.5,16777215,1,25,guest,1315564729",
-      "3",
-      "3,255",
-      "3,255,5",
-      "3,255,5,",
-      "3,255,5,18,",
-      "-2,255,1,25",
-      "+2,255,1,25",
-      "5.,255,1,.5",
-      ".5",
-      "-.5,1,1,-.5",
-      "-0,1,1,-0",
-      ",4,,,255,",
-      ",3",
-      "3,,255",
-      "1,1234567890123456789,1,25",
-      "1,12345678901234567890,1,25",
-      "1,99999999999999999999999,1,25",
-      "1,-1,1,25",
-      "1,+1,1,25",
-      "1, 1,1,25",
-      "1,1,123456789,25",
-      "1,1,1234567890,25",
-      "1,1,99999999999,25",
-      "1,1,-5,25",
-      "1,1,1.5,25",
-      "1,1,1,25.2",
-      "1,1,1,3.4e38",
-      "1,1,1,1e39",
-      "1,1,1,9007199254740993",
-      "9007199254740992,1,1,1",
-      "1234567890123456789,1,1,1",
-      "0.1234567890123456789012,1",
-      "0.12345678901234567890123,1",
-      "1e3,1,1,1",
-      "0x10,0x10,0x10,0x10",
-      "nan,1,1,inf",
-      "1.5x,1,1,1",
-      "1,1x,1,1",
-      " 1,1,1,1",
-      "2147483.647",
-      "2147483.648",
-      "-2147483.649",
-      "1e12",
-      "1,2,3,4,5,6,7",
-  };
-  for (const char *c : cases) {
+  for (const char *c : kDanmakuFieldCases) {
     sub_danmaku fast{}, general{};
     bool read_fast = acfun_read_fields(c, &fast);
     bool read_general = acfun_read_fields_general(c, &general);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "danmaku_field_cases.h"
 #include "sub_parsers_rich/danmaku.h"
 
 namespace {
@@ -35,61 +36,12 @@ bool expect_same_fields(const std::string &s, const sub_danmaku_field *order) {
   return true;
 }
 
-const char *const kCases[] = {
-    "12.5,16777215,1,25,guest,1315564729",
-    "268.62260,1,25,255,1422201084,0,442a3d0c,757076900",
-    "3",
-    "3,255",
-    "3,255,5",
-    "3,255,5,",
-    "3,255,5,18,",
-    "-2,255,1,25",
-    "+2,255,1,25",
-    "5.,255,1,.5",
-    ".5",
-    "-.5,1,1,-.5",
-    "-0,1,1,-0",
-    ",4,,,255,",
-    ",3",
-    "3,,255",
-    "",
-    ",",
-    "1,1234567890123456789,1,1234567890123456789",
-    "1,12345678901234567890,1,12345678901234567890",
-    "1,99999999999999999999999,1,25",
-    "1,-1,1,-1",
-    "1,+1,1,+1",
-    "1, 1,1,25",
-    "1,123456789,123456789,123456789",
-    "1,1234567890,1234567890,1234567890",
-    "1,1,1.5,1.5",
-    "1,1,1,25.2",
-    "1,1,3.4e38,3.4e38",
-    "1,1,9007199254740993,9007199254740993",
-    "9007199254740992,1,1,1",
-    "1234567890123456789,1,1,1",
-    "0.1234567890123456789012,1",
-    "0.12345678901234567890123,1",
-    "1e3,1,1,1",
-    "0x10,0x10,0x10,0x10",
-    "nan,1,1,inf",
-    "1.5x,1,1,1",
-    "1,1x,1,1",
-    "1,1,1,1x",
-    " 1,1,1,1",
-    "2147483.647",
-    "2147483.648",
-    "-2147483.649",
-    "1e12",
-    "1,2,3,4,5,6,7",
-};
-
 TEST(DanmakuFields, OnePassAsTheGeneralReading) {
   for (const auto *order : {kAcfun, kBilibili})
-    for (const char *s : kCases) expect_same_fields(s, order);
+    for (const char *s : kDanmakuFieldCases) expect_same_fields(s, order);
   // The usual strings are taken by the one pass.
-  EXPECT_TRUE(expect_same_fields(kCases[0], kAcfun));
-  EXPECT_TRUE(expect_same_fields(kCases[1], kBilibili));
+  EXPECT_TRUE(expect_same_fields(kDanmakuFieldCases[0], kAcfun));
+  EXPECT_TRUE(expect_same_fields(kDanmakuFieldCases[1], kBilibili));
   EXPECT_TRUE(expect_same_fields("3,255,5,", kAcfun));
   EXPECT_FALSE(expect_same_fields("3,,255", kAcfun));
 }
