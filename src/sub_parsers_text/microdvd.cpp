@@ -10,6 +10,7 @@
 // 32 bytes are style codes and are dropped.
 #include "sub_parsers_text/microdvd.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -129,30 +130,30 @@ bool add_text_lines(int cue, std::string_view text, sub_cue_line_buffer &line) {
     if (line.size()) sub_cue_add_line_n(cue, line.view().data(), line.size());
     line.clear();
   };
-  // The next "|" and "{" are searched for separately and each search resumes
-  // where it stopped, so the text is scanned once.
-  size_t bar = text.find('|'), brace = text.find('{');
+  // Every "|" and "{" of the text is found in one pass, 64 bytes at a time;
+  // the ones inside a group or a run already taken are passed over.
   size_t run = 0;
-  for (;;) {
-    size_t i = bar < brace ? bar : brace;
-    if (i == std::string_view::npos) break;
-    size_t close = i == brace ? group_end(text, i) : 0;
-    if (i == brace && close == std::string_view::npos) {
-      brace = text.find('{', i + 1);
-      continue;
+  for (size_t block = 0; block < text.size(); block += 64) {
+    uint64_t marks = sub_byte_mask_either(text.data() + block, std::min<size_t>(64, text.size() - block), '|', '{');
+    for (; marks != 0; marks &= marks - 1) {
+      size_t i = block + static_cast<size_t>(__builtin_ctzll(marks));
+      if (i < run) continue;
+      size_t close = text[i] == '{' ? group_end(text, i) : 0;
+      if (close == std::string_view::npos) continue;
+      if (!line.append(text.substr(run, i - run))) return false;
+      if (line.full()) {
+        flush();
+        return true;
+      }
+      if (text[i] == '|') {
+        flush();
+        run = i + 1;
+      } else {
+        run = close + 1;
+      }
     }
-    if (!line.append(text.substr(run, i - run))) return false;
-    if (line.full()) break;
-    if (i == bar) {
-      flush();
-      run = i + 1;
-    } else {
-      run = close + 1;
-    }
-    if (bar < run) bar = text.find('|', run);
-    if (brace < run) brace = text.find('{', run);
   }
-  if (!line.full() && !line.append(text.substr(run))) return false;
+  if (!line.append(text.substr(run))) return false;
   flush();
   return true;
 }

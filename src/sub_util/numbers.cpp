@@ -109,10 +109,3 @@ uint64_t sub_strtoul10(const char *s) {
   if (overflow) return UINT64_MAX;
   return negative ? (~v + 1) : v;
 }
-
-int32_t sub_trunc_i32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  return static_cast<int32_t>(v);
-}

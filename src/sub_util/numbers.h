@@ -2,6 +2,7 @@
 // locale, whatever locale the host has set, and with every overflow defined.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,5 +32,10 @@ int sub_atoi(const char *s);
 uint64_t sub_strtoul10(const char *s);
 
 // Truncates toward zero into int32, saturating at INT32_MIN and INT32_MAX;
-// NaN gives 0.
-int32_t sub_trunc_i32(double v);
+// NaN gives 0. Inline: the parsers call it for every time they read.
+inline int32_t sub_trunc_i32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}

@@ -40,6 +40,8 @@ inline bool sub_mem_ieq(const char *a, const char *b, size_t n) {
 // Bit i set when p[i] == c, for the n bytes at p; n is at most 64. Fields
 // split at a separator walk the bits instead of testing a byte at a time.
 uint64_t sub_byte_mask(const char *p, size_t n, char c);
+// The same for bytes equal to a or to b: one pass finds two separators.
+uint64_t sub_byte_mask_either(const char *p, size_t n, char a, char b);
 
 // The view with TAB, LF, CR and SPACE removed at both ends. Inline: every
 // line of every line-based format passes through it.

@@ -107,6 +107,22 @@ TEST(Microdvd, FrameDigitsEndAtAnyOtherByte) {
   EXPECT_EQ(sub_cue_count(), 1);
 }
 
+// Bars and style groups are found 64 bytes at a time: moved across the
+// edges of those blocks and up to the text's last byte, they split and drop
+// the same. A group of 32 bytes is dropped, one of 33 is text; a bar inside
+// a group is not a line break.
+TEST(Microdvd, BarsAndGroupsAcrossTheBlockEdges) {
+  const std::string kept_group = "{" + std::string(31, 'x') + "}";
+  for (size_t pad = 0; pad <= 140; pad++) {
+    std::string text = std::string(pad, 'a') + "{y:i}b|{c|d}e|{" + std::string(30, 'x') + "}f|" + kept_group + "|";
+    ASSERT_EQ(parse("{0}{25}" + text, SUB_FORMAT_MICRODVD), SUB_OK) << text;
+    std::vector<std::string> expected = {std::string(pad, 'a') + "b", "e", "f", kept_group};
+    ASSERT_EQ(sub_cue_line_count(0), static_cast<int>(expected.size())) << text;
+    for (size_t i = 0; i < expected.size(); i++)
+      EXPECT_EQ(std::string(sub_cue_line(0, static_cast<int>(i))), expected[i]) << text;
+  }
+}
+
 TEST(Microdvd, LongLineCutAt65535Bytes) {
   std::string text = "{0}{25}" + std::string(65534, 'a') + "{y:i}bc|next";
   ASSERT_EQ(parse(text, SUB_FORMAT_MICRODVD), SUB_OK);

@@ -167,6 +167,26 @@ TEST(ByteMask, EveryLengthAndPosition) {
   }
 }
 
+// Each text is exactly n bytes on the heap, so that a read past its end
+// shows in the ASan build; the SSE2 path reads its tail as the last 16 bytes.
+TEST(ByteMaskEither, EveryLengthAndPositionOfBothBytes) {
+  for (size_t n = 0; n <= 64; n++) {
+    for (size_t at = 0; at < 64; at++) {
+      std::vector<char> buf(n, 'x');
+      if (at < n) buf[at] = '|';
+      if ((at * 7 + 3) % 64 < n) buf[(at * 7 + 3) % 64] = '{';
+      if (n > 0) buf[n - 1] = at % 2 ? '{' : 'y';
+      uint64_t bars = 0, braces = 0;
+      for (size_t i = 0; i < n; i++) {
+        if (buf[i] == '|') bars |= uint64_t{1} << i;
+        if (buf[i] == '{') braces |= uint64_t{1} << i;
+      }
+      EXPECT_EQ(sub_byte_mask_either(buf.data(), n, '|', '{'), bars | braces) << "n " << n << " at " << at;
+      EXPECT_EQ(sub_byte_mask(buf.data(), n, '{'), braces) << "n " << n << " at " << at;
+    }
+  }
+}
+
 std::string trimmed(const char *s) {
   std::string copy = s;
   sub_trim_inplace(copy.data());
