@@ -340,13 +340,11 @@ class ttml_scan {
   static int64_t shift(int64_t t, int64_t offset) { return (offset > 0 && t < offset) ? t + offset : t; }
 
   bool read_paragraph(const char *at) {
-    const char *gt = find_gt(at);
-    if (!gt) return false;
     // Attributes are read from the first kParagraphTagMax bytes of the tag.
-    std::string_view tag(at, std::min(static_cast<size_t>(gt - at) + 1, kParagraphTagMax));
     static constexpr std::string_view kNames[] = {"begin", "end", "dur", "timeContainer"};
     std::string_view values[4];  // in place in the tag, each read once
-    xml_find_attrs(tag, kNames, values, 4, kValueSize);
+    const char *gt = xml_find_tag_attrs(at, end_, kParagraphTagMax, kNames, values, 4, kValueSize);
+    if (!gt) return false;
     const std::string_view begin = values[0], end = values[1], dur = values[2], container = values[3];
     // Plain text is seen to end at the closing tag in the one scan.
     const char *close = sub_plain_content_end(gt + 1, end_, "</p>", 4);

@@ -26,3 +26,10 @@ int xml_get_attrs(std::string_view tag, const std::string_view *names, char *con
 // the name is not found. Views into tag, for values read once.
 int xml_find_attrs(std::string_view tag, const std::string_view *names, std::string_view *values, int count,
                    size_t cap);
+
+// The start tag at `at` read as far as its '>', the first in [at, end),
+// which is returned (null when there is none, values untouched). The
+// values are those xml_find_attrs gives for the tag's first max bytes; the
+// '>' and the '=' signs are found in one pass.
+const char *xml_find_tag_attrs(const char *at, const char *end, size_t max, const std::string_view *names,
+                               std::string_view *values, int count, size_t cap);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -350,6 +351,61 @@ TEST_P(AttrTest, FoundInPlaceMatchesCopy) {
     if (found[0] != untouched) {
       EXPECT_GE(found[0].data(), cut.data()) << len;
       EXPECT_LE(found[0].data() + found[0].size(), cut.data() + cut.size()) << len;
+    }
+  }
+}
+
+// A start tag read where it stands in a document gives the '>' memchr finds
+// and, for its first max bytes, what the lookup of those bytes gives: the
+// tag moved across the 16-byte blocks of its scan (text before it), the
+// document ending at every byte after it, max cutting it anywhere.
+TEST_P(AttrTest, TagInDocumentMatchesLookupOfTheCutTag) {
+  const attr_case &c = GetParam();
+  const std::string name = c.attr;
+  if (name.find('=') != std::string::npos || name.size() > 61) return;
+  const std::string_view names[] = {c.attr, "end", "t", "xbegin"};
+  for (size_t before = 0; before <= 17; before++) {
+    const std::string doc = std::string(before, 'x') + c.tag + " > y=\"1\" more text after the tag>";
+    const char *at = doc.data() + before;
+    for (size_t len = before; len <= doc.size(); len++) {
+      const char *end = doc.data() + len;
+      const char *gt = static_cast<const char *>(memchr(at, '>', static_cast<size_t>(end - at)));
+      for (size_t max = 0; max <= strlen(c.tag) + 2; max++) {
+        std::string_view scanned[4], looked_up[4];
+        EXPECT_EQ(xml_find_tag_attrs(at, end, max, names, scanned, 4, c.cap), gt) << before << " " << len;
+        if (!gt) continue;
+        xml_find_attrs(std::string_view(at, std::min(static_cast<size_t>(gt - at) + 1, max)), names, looked_up, 4,
+                       c.cap);
+        for (int i = 0; i < 4; i++) {
+          EXPECT_EQ(scanned[i].data(), looked_up[i].data()) << names[i] << " " << before << " " << len << " " << max;
+          EXPECT_EQ(scanned[i].size(), looked_up[i].size()) << names[i] << " " << before << " " << len << " " << max;
+        }
+      }
+    }
+  }
+}
+
+// A value's closing quote at every position, before, at and after the end of
+// the first 16 bytes, with the value cut by the capacity or by the end of the
+// tag at every length: the value is the bytes up to the first of the three.
+TEST(Markup, AttrQuoteAtEveryPosition) {
+  const std::string_view names[] = {"a"};
+  for (size_t value_len = 0; value_len <= 40; value_len++) {
+    const std::string tag = "<p a=\"" + std::string(value_len, '7') + "\" b=\"" + std::string(40, '8') + "\">";
+    const size_t value_start = 6;
+    for (size_t cut = value_start; cut <= tag.size(); cut++) {
+      for (size_t cap : {1, 2, 15, 16, 17, 18, 33, 64}) {
+        const size_t expected = std::min({value_len, cap - 1, cut - value_start});
+        std::string_view found[1];
+        ASSERT_EQ(xml_find_attrs(std::string_view(tag.data(), cut), names, found, 1, cap), 1);
+        EXPECT_EQ(found[0], std::string_view(tag.data() + value_start, expected))
+            << value_len << " " << cut << " " << cap;
+        found[0] = {};
+        if (cut == tag.size()) {
+          EXPECT_EQ(xml_find_tag_attrs(tag.data(), tag.data() + cut, 511, names, found, 1, cap), &tag.back());
+          EXPECT_EQ(found[0], std::string_view(tag.data() + value_start, expected)) << value_len << " " << cap;
+        }
+      }
     }
   }
 }
