@@ -10,6 +10,7 @@
 #include <yyjson.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,46 +29,62 @@
 
 namespace {
 
-// The number of decimal digits of u.
+// The number of decimal digits of u: the bit length times log10(2) (1233 /
+// 4096) is the digit count or one more than it, which one comparison tells.
 unsigned digit_count(uint32_t u) {
-  static constexpr uint32_t kPowers[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-  unsigned n = 1;
-  for (uint32_t power : kPowers) n += u >= power;
-  return n;
+  static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  uint32_t v = u | 1;  // as many digits as u, and a bit length for 0
+  unsigned guess = static_cast<unsigned>(32 - __builtin_clz(v)) * 1233 >> 12;
+  return guess + (v >= kPowers[guess]);
 }
 
 unsigned decimal_length(uint32_t u) { return digit_count(u); }
 unsigned decimal_length(int32_t v) { return (v < 0) + digit_count(v < 0 ? 0 - static_cast<uint32_t>(v) : v); }
 
-// u in decimal; returns its end. Four digits at a time are split off from
-// the last, so that the divisions of a ten-digit number do not wait one for
-// another.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; i++) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+void put_pair(char *at, uint32_t pair) { memcpy(at, &kDigitPairs[2 * pair], 2); }
+
+// u in decimal; returns its end. Below 10^8 (every time in milliseconds up
+// to 27 hours), all eight digits are made with their leading zeros, with no
+// division waiting on another, and the wanted ones stored at once: 8 bytes
+// are written, which room for 11 holds. Above, the digits past the first
+// eight are put in front.
 [[gnu::always_inline]] inline char *put_decimal(char *d, uint32_t u) {
-  static constexpr auto kPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; i++) {
-      pairs[2 * i] = static_cast<char>('0' + i / 10);
-      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-  }();
-  auto put_pair = [](char *at, uint32_t pair) { memcpy(at, &kPairs[2 * pair], 2); };
-  char *end = d + digit_count(u), *p = end;
-  for (; u >= 10000; u /= 10000) {
-    uint32_t four = u % 10000;
-    p -= 4;
-    put_pair(p, four / 100);
-    put_pair(p + 2, four % 100);
+  unsigned n = digit_count(u);
+  char *end = d + n;
+  if (n > 8) {
+    uint32_t high = u / 100000000;
+    u %= 100000000;
+    if (high >= 10)
+      put_pair(d, high);
+    else
+      *d = static_cast<char>('0' + high);
+    d += n - 8;
+    n = 8;
   }
-  if (u >= 100) {
-    p -= 2;
-    put_pair(p, u % 100);
-    u /= 100;
-  }
-  if (u >= 10)
-    put_pair(p - 2, u);
+  uint32_t upper = u / 10000, lower = u % 10000;
+  char eight[8];
+  put_pair(eight, upper / 100);
+  put_pair(eight + 2, upper % 100);
+  put_pair(eight + 4, lower / 100);
+  put_pair(eight + 6, lower % 100);
+  uint64_t digits;
+  memcpy(&digits, eight, 8);
+  // The leading zeros are the first bytes in memory: the lowest on a
+  // little-endian machine, the highest on a big-endian one.
+  if constexpr (std::endian::native == std::endian::little)
+    digits >>= 8 * (8 - n);
   else
-    p[-1] = static_cast<char>('0' + u);
+    digits <<= 8 * (8 - n);
+  memcpy(d, &digits, 8);
   return end;
 }
 

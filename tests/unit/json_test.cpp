@@ -206,6 +206,28 @@ TEST_F(Json, EmptyStoreAndEmptyCue) {
   EXPECT_STREQ(g_sub.result_json, R"({"format":"srt","cues":[{"start":-5,"end":0,"lines":[]}]})");
 }
 
+// Every digit count of times, modes and colours, at both edges: the numbers
+// of up to eight digits are stored eight bytes at once, longer ones in two
+// parts.
+TEST_F(Json, NumbersOfEveryLengthMatchYyjson) {
+  std::vector<int64_t> values = {0, INT32_MIN, INT32_MAX, INT32_MIN + 1, UINT32_MAX, UINT32_MAX - 1};
+  for (int64_t power = 10; power <= 1000000000; power *= 10)
+    for (int64_t v : {power - 1, power, power + 1}) values.insert(values.end(), {v, -v});
+  for (int bit = 1; bit < 32; bit++)
+    for (int64_t v : {(int64_t{1} << bit) - 1, int64_t{1} << bit}) values.insert(values.end(), {v, -v});
+  g_sub.detected_format = SUB_FORMAT_SRT;
+  for (int64_t v : values) {
+    int index = sub_cue_add(static_cast<int32_t>(v), static_cast<int32_t>(-v));
+    sub_cue &cue = g_sub.cues[index];
+    cue.is_danmu = 1;
+    cue.danmu_mode = static_cast<int32_t>(v);
+    cue.danmu_color = static_cast<uint32_t>(v);
+    cue.danmu_fontsize = 25.0f;
+  }
+  ASSERT_EQ(sub_build_json(g_sub, "srt"), 0);
+  ASSERT_EQ(std::string(g_sub.result_json), reference_document());
+}
+
 // A line longer than a piece is escaped piece by piece; every
 // piece must end where the whole line would be escaped the same way: before
 // a sequence, never inside one, whatever stands at the piece's edge.
