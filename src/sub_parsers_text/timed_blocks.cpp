@@ -100,11 +100,13 @@ bool is_number_line(std::string_view line) {
 class timed_block_reader {
  public:
   timed_block_reader(const char *text, size_t text_len, const sub_block_rules &rules)
-      : text_end_(text + text_len), reader_(text, text_len), rules_(rules) {}
+      : text_(text), text_end_(text + text_len), rules_(rules) {}
 
+  // The line reader is a local, so that its state stays in registers.
   void run() {
+    sub_line_reader reader(text_, static_cast<size_t>(text_end_ - text_));
     std::string_view raw;
-    while (reader_.next_cstr(raw)) {
+    while (reader.next_cstr(raw)) {
       std::string_view line = sub_view_trim(raw);
       if (line.empty()) {
         if (in_block_) end_block();
@@ -188,8 +190,8 @@ class timed_block_reader {
     cue_ = -1;
   }
 
+  const char *text_;
   const char *text_end_;
-  sub_line_reader reader_;
   const sub_block_rules &rules_;
   bool in_block_ = false;
   bool timing_seen_ = false;

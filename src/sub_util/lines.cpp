@@ -14,9 +14,9 @@ namespace {
 
 bool is_candidate(unsigned char c) { return c == '\n' || c == '\r' || c == 0xE2 || c == 0; }
 
-// Bit i set when byte i of [p, p + n) can begin a terminator (LF, CR, E2)
-// or is a NUL; n is at most 64.
-uint64_t candidate_mask(const char *p, size_t n) {
+}  // namespace
+
+uint64_t sub_line_candidates(const char *p, size_t n) {
 #if defined(__SSE2__)
   if (n == 64) {
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
@@ -37,6 +37,8 @@ uint64_t candidate_mask(const char *p, size_t n) {
   return mask;
 }
 
+namespace {
+
 // Length of the terminator that begins at p, or 0.
 size_t terminator_length(const char *p, const char *end) {
   size_t left = static_cast<size_t>(end - p);
@@ -54,18 +56,6 @@ size_t terminator_length(const char *p, const char *end) {
 }
 
 }  // namespace
-
-bool sub_line_reader::refill() {
-  while (candidates_ == 0) {
-    if (scanned_ == end_) return false;
-    block_ = scanned_;
-    size_t n = static_cast<size_t>(end_ - block_);
-    if (n > 64) n = 64;
-    candidates_ = candidate_mask(block_, n);
-    scanned_ = block_ + n;
-  }
-  return true;
-}
 
 void sub_line_reader::skip_to(const char *p) {
   if (p >= scanned_) {

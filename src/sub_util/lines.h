@@ -15,6 +15,10 @@ char **sub_split_lines(const char *buf, size_t len, int *count);
 // Frees the first count entries and the array. Null is ignored.
 void sub_free_lines(char **lines, int count);
 
+// Bit i set when byte i of [p, p + n) can begin a terminator (LF, CR, E2)
+// or is a NUL; n is at most 64. The line reader scans the text with it.
+uint64_t sub_line_candidates(const char *p, size_t n);
+
 // Reads the same lines as sub_split_lines, as views into the buffer, without
 // copying. The parsers walk the text with it.
 //
@@ -28,13 +32,13 @@ class sub_line_reader {
   bool next(std::string_view &line) {
     if (next_plain(line)) return true;
     size_t cstr_len;
-    return advance(line, cstr_len);
+    return advance_copy(line, cstr_len);
   }
   // The next line as a NUL-terminated copy of it reads: up to its first NUL.
   bool next_cstr(std::string_view &line) {
     if (next_plain(line)) return true;
     size_t cstr_len;
-    if (!advance(line, cstr_len)) return false;
+    if (!advance_copy(line, cstr_len)) return false;
     line = line.substr(0, cstr_len);
     return true;
   }
@@ -62,6 +66,16 @@ class sub_line_reader {
     return true;
   }
   bool advance(std::string_view &line, size_t &cstr_len);
+  // The out-of-line steps run on a copy of the reader, so that the reader's
+  // own address never leaves the caller: a reader held in a local then stays
+  // in registers across the caller's other calls, instead of being stored
+  // and loaded again around each of them.
+  bool advance_copy(std::string_view &line, size_t &cstr_len) {
+    sub_line_reader copy = *this;
+    bool more = copy.advance(line, cstr_len);
+    *this = copy;
+    return more;
+  }
   // The next byte that may begin a terminator or is a NUL, or null at the
   // end. The text is looked at 64 bytes at a time, and the bytes of interest
   // in a block are kept as bits, so that the short lines of timed text cost
@@ -73,7 +87,19 @@ class sub_line_reader {
     return p;
   }
   // Reads blocks until one holds a candidate; false at the end of the text.
-  bool refill();
+  // Inline, with the scan of a block out of line, so the reader's address
+  // stays with its caller.
+  bool refill() {
+    while (candidates_ == 0) {
+      if (scanned_ == end_) return false;
+      block_ = scanned_;
+      size_t n = static_cast<size_t>(end_ - block_);
+      if (n > 64) n = 64;
+      candidates_ = sub_line_candidates(block_, n);
+      scanned_ = block_ + n;
+    }
+    return true;
+  }
   // Forgets the candidates before p (the bytes of a terminator just read).
   void skip_to(const char *p);
 
