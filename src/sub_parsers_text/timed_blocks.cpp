@@ -104,7 +104,7 @@ class timed_block_reader {
 
   // The line reader is a local, so that its state stays in registers.
   void run() {
-    sub_line_reader reader(text_, static_cast<size_t>(text_end_ - text_));
+    sub_line_reader reader(text_, static_cast<size_t>(text_end_ - text_), true);
     std::string_view raw;
     while (reader.next_cstr(raw)) {
       std::string_view line = sub_view_trim(raw);
@@ -112,7 +112,7 @@ class timed_block_reader {
         if (in_block_) end_block();
       } else {
         if (!in_block_) begin_block(raw, line);
-        read_line(line);
+        read_line(line, reader.may_hold_dash(line));
       }
     }
     if (in_block_) end_block();
@@ -128,17 +128,19 @@ class timed_block_reader {
     if (!may_continue_) close_cue();
   }
 
-  void read_line(std::string_view line) {
+  // Every timing line holds a dash: a line known to hold none is not read
+  // as one.
+  void read_line(std::string_view line, bool may_time) {
     int start, end;
     if (!timing_seen_) {
       if (rules_.skip_line && rules_.skip_line(line)) return;
-      if (srt_try_tc_view(line, &start, &end)) {
+      if (may_time && srt_try_tc_view(line, &start, &end)) {
         open_cue(start, end);
         timing_seen_ = true;
       }
       return;
     }
-    if (srt_try_tc_view(line, &start, &end)) {
+    if (may_time && srt_try_tc_view(line, &start, &end)) {
       number_ = {};
       open_cue(start, end);
       return;

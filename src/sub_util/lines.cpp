@@ -14,27 +14,42 @@ namespace {
 
 bool is_candidate(unsigned char c) { return c == '\n' || c == '\r' || c == 0xE2 || c == 0; }
 
-}  // namespace
-
-uint64_t sub_line_candidates(const char *p, size_t n) {
+// The candidates of [p, p + n), and with WithDashes its '-' bytes as well.
+template <bool WithDashes>
+uint64_t scan_block(const char *p, size_t n, uint64_t *dashes) {
 #if defined(__SSE2__)
   if (n == 64) {
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2)), nul = _mm_setzero_si128();
-    uint64_t mask = 0;
+    const __m128i dash = _mm_set1_epi8('-');
+    uint64_t mask = 0, found = 0;
     for (int i = 0; i < 4; i++) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
       __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
                                  _mm_or_si128(_mm_cmpeq_epi8(v, e2), _mm_cmpeq_epi8(v, nul)));
       mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
+      if constexpr (WithDashes)
+        found |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dash)))) << (16 * i);
     }
+    if constexpr (WithDashes) *dashes = found;
     return mask;
   }
 #endif
-  uint64_t mask = 0;
-  for (size_t i = 0; i < n; i++)
+  uint64_t mask = 0, found = 0;
+  for (size_t i = 0; i < n; i++) {
     if (is_candidate(static_cast<unsigned char>(p[i]))) mask |= uint64_t{1} << i;
+    if (WithDashes && p[i] == '-') found |= uint64_t{1} << i;
+  }
+  if constexpr (WithDashes) *dashes = found;
   return mask;
+}
+
+}  // namespace
+
+uint64_t sub_line_candidates(const char *p, size_t n) { return scan_block<false>(p, n, nullptr); }
+
+uint64_t sub_line_candidates_dashes(const char *p, size_t n, uint64_t *dashes) {
+  return scan_block<true>(p, n, dashes);
 }
 
 namespace {

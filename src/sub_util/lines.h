@@ -18,6 +18,8 @@ void sub_free_lines(char **lines, int count);
 // Bit i set when byte i of [p, p + n) can begin a terminator (LF, CR, E2)
 // or is a NUL; n is at most 64. The line reader scans the text with it.
 uint64_t sub_line_candidates(const char *p, size_t n);
+// The same, and the '-' bytes of the block to *dashes.
+uint64_t sub_line_candidates_dashes(const char *p, size_t n, uint64_t *dashes);
 
 // Reads the same lines as sub_split_lines, as views into the buffer, without
 // copying. The parsers walk the text with it.
@@ -27,7 +29,17 @@ uint64_t sub_line_candidates(const char *p, size_t n);
 //     while (reader.next(line)) ...
 class sub_line_reader {
  public:
-  sub_line_reader(const char *buf, size_t len) : pos_(buf), end_(buf + len), block_(buf), scanned_(buf) {}
+  sub_line_reader(const char *buf, size_t len, bool dashes = false)
+      : pos_(buf), end_(buf + len), block_(buf), scanned_(buf), want_dashes_(dashes) {}
+  // For a reader made to note dashes: false when the line (a view into the
+  // text, within the line last read) certainly holds no '-'.
+  bool may_hold_dash(std::string_view line) const {
+    if (line.empty()) return false;
+    const char *s = line.data(), *e = s + line.size();
+    if (s >= block_) return ((dashes_ >> (s - block_)) & below(e - s)) != 0;
+    if (!prev_block_ || s < prev_block_) return true;
+    return (prev_dashes_ >> (s - prev_block_)) != 0 || (dashes_ & below(e - block_)) != 0;
+  }
   // The next line without its terminator; false once every line was read.
   bool next(std::string_view &line) {
     if (next_plain(line)) return true;
@@ -92,10 +104,17 @@ class sub_line_reader {
   bool refill() {
     while (candidates_ == 0) {
       if (scanned_ == end_) return false;
+      const char *last = block_;
       block_ = scanned_;
       size_t n = static_cast<size_t>(end_ - block_);
       if (n > 64) n = 64;
-      candidates_ = sub_line_candidates(block_, n);
+      if (want_dashes_) {
+        prev_block_ = block_ == last + 64 ? last : nullptr;
+        prev_dashes_ = dashes_;
+        candidates_ = sub_line_candidates_dashes(block_, n, &dashes_);
+      } else {
+        candidates_ = sub_line_candidates(block_, n);
+      }
       scanned_ = block_ + n;
     }
     return true;
@@ -107,6 +126,17 @@ class sub_line_reader {
   const char *end_;
   const char *block_;    // start of the block candidates_ describes
   const char *scanned_;  // end of that block: where the next one begins
+  // The bits of the first n bytes of a block; none for n <= 0 (a part of a
+  // line that ends before the block, as a trimmed one may).
+  static uint64_t below(ptrdiff_t n) {
+    if (n <= 0) return 0;
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  }
+
   uint64_t candidates_ = 0;
   bool done_ = false;
+  bool want_dashes_;
+  uint64_t dashes_ = 0;
+  uint64_t prev_dashes_ = 0;
+  const char *prev_block_ = nullptr;
 };

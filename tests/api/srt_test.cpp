@@ -88,4 +88,20 @@ TEST(Srt, NulInsideLine) {
   EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"A", "C"}}}));
 }
 
+// Timing lines without a blank line before them, and text lines with a dash
+// or an arrow-like "->", moved across 64-byte edges by a growing first
+// line, so that each line in turn starts, ends and crosses an edge.
+TEST(Srt, TimingLinesFoundAcrossTheBlockEdges) {
+  for (size_t pad = 1; pad <= 140; pad++) {
+    std::string first(pad, 'a');
+    std::string text = "1\n00:00:01,000 --> 00:00:02,000\n" + first + "\nno-dash here -> or there\n" +
+                       "2\n00:00:03,000 --> 00:00:04,000\nB\n00:00:05,000 - > 00:00:06,000\nC\r\n" +
+                       "00:00:07,000 -> 00:00:08,000";
+    ASSERT_EQ(parse(text, SUB_FORMAT_SRT), SUB_OK) << sub_last_error();
+    EXPECT_EQ(cues(), (std::vector<cue>{
+                          {1000, 2000, {first, "no-dash here -> or there"}}, {3000, 4000, {"B"}}, {5000, 6000, {"C"}}}))
+        << "pad " << pad;
+  }
+}
+
 }  // namespace

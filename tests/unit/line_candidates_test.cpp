@@ -29,6 +29,67 @@ TEST(LineCandidates, EveryLengthAndPosition) {
           if (buf[i] == c) expected |= uint64_t{1} << i;
         EXPECT_EQ(sub_line_candidates(buf.data(), n), expected)
             << ::testing::PrintToString(std::string(1, c)) << " n " << n << " at " << at;
+        uint64_t dashes = ~uint64_t{0};
+        EXPECT_EQ(sub_line_candidates_dashes(buf.data(), n, &dashes), expected) << "n " << n << " at " << at;
+        EXPECT_EQ(dashes, 0u) << "n " << n << " at " << at;
+      }
+    }
+  }
+}
+
+TEST(LineCandidates, DashesAtEveryLengthAndPosition) {
+  for (size_t n = 0; n <= 64; n++) {
+    for (size_t at = 0; at < 64; at++) {
+      std::vector<char> buf(n, 'x');
+      if (at < n) buf[at] = '-';
+      if ((at * 7 + 3) % 64 < n) buf[(at * 7 + 3) % 64] = '\n';
+      if (n > 0) buf[n - 1] = at % 2 ? '-' : '\r';
+      uint64_t expected_dashes = 0, expected = 0;
+      for (size_t i = 0; i < n; i++) {
+        if (buf[i] == '-') expected_dashes |= uint64_t{1} << i;
+        if (buf[i] == '\n' || buf[i] == '\r') expected |= uint64_t{1} << i;
+      }
+      uint64_t dashes = 0;
+      EXPECT_EQ(sub_line_candidates_dashes(buf.data(), n, &dashes), expected) << "n " << n << " at " << at;
+      EXPECT_EQ(dashes, expected_dashes) << "n " << n << " at " << at;
+    }
+  }
+}
+
+// Lines of every length up to 70 with a dash at each place or none, moved
+// across the block edges. A line (or any part of it) that holds a dash is
+// never said to hold none. With only LF terminators the blocks follow one
+// another, so a line of at most 64 bytes without a dash is always known as
+// such; other terminators may leave the answer unknown, but never wrong.
+TEST(LineReaderDashes, NeverMissesADash) {
+  const std::string kTerminators[] = {"\n", "\r\n", "\r\r\n", "\r", "\xE2\x80\xA8"};
+  for (const std::string &term : kTerminators) {
+    for (size_t len = 0; len <= 70; len++) {
+      std::string text;
+      for (size_t dash = 0; dash <= len; dash++) {
+        std::string line(len, 'a');
+        if (dash < len) line[dash] = '-';
+        text += line + term;
+      }
+      sub_line_reader reader(text.data(), text.size(), true);
+      std::string_view line;
+      while (reader.next_cstr(line)) {
+        bool has_dash = line.find('-') != std::string_view::npos;
+        SCOPED_TRACE(::testing::PrintToString(term) + " len " + std::to_string(len) + " at " +
+                     std::to_string(line.data() - text.data()));
+        bool answer = reader.may_hold_dash(line);
+        if (has_dash) {
+          EXPECT_TRUE(answer);
+        } else if (term == "\n" && line.size() <= 64) {
+          EXPECT_FALSE(answer);
+        }
+        // The trimmed parts the block reader asks about.
+        for (size_t cut = 1; 2 * cut < line.size(); cut++) {
+          std::string_view part = line.substr(cut, line.size() - 2 * cut);
+          if (part.find('-') != std::string_view::npos) {
+            EXPECT_TRUE(reader.may_hold_dash(part));
+          }
+        }
       }
     }
   }
