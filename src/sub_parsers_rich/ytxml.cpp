@@ -11,7 +11,6 @@
 // inner level stays as written).
 #include "sub_parsers_rich/ytxml.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -33,9 +32,17 @@ constexpr size_t kTagMax = 511;
 constexpr size_t kValueSize = 64;
 
 // Seconds as a float; a missing or non-numeric value is 0. False for NaN and
-// for values a float cannot hold.
-bool read_seconds(const char *value, float *out) {
-  double seconds = sub_strtod(value, nullptr);
+// for values a float cannot hold. The value is a view into the tag (null
+// when the attribute is missing); a plain decimal is read where it stands,
+// anything else from a terminated copy, as the C library reads it.
+bool read_seconds(std::string_view value, float *out) {
+  double seconds = 0;
+  if (value.data() && !sub_read_plain_decimal(value.data(), value.size(), &seconds)) {
+    char copy[kValueSize];
+    memcpy(copy, value.data(), value.size());
+    copy[value.size()] = '\0';
+    seconds = sub_strtod(copy, nullptr);
+  }
   if (!(seconds >= -FLT_MAX && seconds <= FLT_MAX)) return false;
   *out = static_cast<float>(seconds);
   return true;
@@ -49,14 +56,14 @@ bool float_ms(float ms, int32_t *out) {
   return true;
 }
 
-// start_ms and end_ms of an element, or false when either is unusable.
-bool element_span(std::string_view tag, int32_t *start_ms, int32_t *end_ms) {
-  char start_value[kValueSize] = "", dur_value[kValueSize] = "";
-  static constexpr std::string_view kNames[] = {"start", "dur"};
-  char *const values[] = {start_value, dur_value};
-  xml_get_attrs(tag, kNames, values, 2, kValueSize);
+// The attributes a text element's timing is read from, in this order.
+constexpr std::string_view kTimingNames[] = {"start", "dur"};
+
+// start_ms and end_ms of an element from its start and dur values, or false
+// when either is unusable.
+bool element_span(const std::string_view *values, int32_t *start_ms, int32_t *end_ms) {
   float start = 0, dur = 0;
-  if (!read_seconds(start_value, &start) || !read_seconds(dur_value, &dur)) return false;
+  if (!read_seconds(values[0], &start) || !read_seconds(values[1], &dur)) return false;
   float start_product = start * 1000.0f;
   float end_sum = dur + start;
   float end_product = end_sum * 1000.0f;
@@ -67,27 +74,36 @@ bool is_text_element(const char *p, const char *end) {
   return end - p > 5 && sub_view_istart(std::string_view(p, 5), "<text") && (p[5] == ' ' || p[5] == '>');
 }
 
+// The first "<text" (any case) at or after p, or null. Elements mostly
+// follow one another with only white space between them, which holds no
+// '<', so what follows it is looked at before the search.
+const char *next_text_tag(const char *p, const char *end) {
+  while (p < end && sub_is_blank(static_cast<unsigned char>(*p))) p++;
+  if (end - p >= 5 && sub_mem_ieq(p, "<text", 5)) return p;
+  return sub_find_ci(p, end, "<text", 5);
+}
+
 class ytxml_scan {
  public:
   ytxml_scan(const char *text, const char *end) : cursor_(text), end_(end), close_("</text>", 7, end) {}
 
   void run() {
-    while (const char *at = sub_find_ci(cursor_, end_, "<text", 5)) {
+    while (const char *at = next_text_tag(cursor_, end_)) {
       if (!is_text_element(at, end_)) {
         cursor_ = at + 5;
         continue;
       }
-      const char *gt = static_cast<const char *>(memchr(at, '>', static_cast<size_t>(end_ - at)));
+      // The tag's '>' and its timing values in one pass over its first kTagMax bytes.
+      std::string_view timing[2];
+      const char *gt = xml_find_tag_attrs(at, end_, kTagMax, kTimingNames, timing, 2, kValueSize);
       if (!gt) return;
-      read_element(at, gt);
+      read_element(gt, timing);
     }
   }
 
  private:
-  void read_element(const char *at, const char *gt) {
+  void read_element(const char *gt, const std::string_view *timing) {
     bool self_closing = gt[-1] == '/';
-    // Attributes are read from the first kTagMax bytes of the tag.
-    std::string_view tag(at, std::min(static_cast<size_t>(gt - at) + 1, kTagMax));
     cursor_ = gt + 1;
     if (self_closing) return;  // no content, so no cue
     // Plain text is seen to end at the closing tag in the one scan.
@@ -99,7 +115,7 @@ class ytxml_scan {
                                   : sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
     cursor_ = close + 7;
     int32_t start_ms = 0, end_ms = 0;
-    if (!element_span(tag, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;
+    if (!element_span(timing, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;
     int index = sub_cue_add(start_ms, end_ms);
     if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
   }

@@ -56,6 +56,20 @@ const ytxml_case kCases[] = {
      "<text start=\"2147483\" dur=\"1\">a</text><text start=\"2147483\" dur=\"0.5\">b</text>"
      "<text start=\"3000000\" dur=\"1\">c</text>",
      {{2147483008, 2147483648 - 128, {"b"}}}},
+    {"values_read_as_the_c_library_reads_them",
+     "<text start=\" 1.5\" dur=\"+1\">a</text><text start=\"1e1\" dur=\"0x1\">b</text>"
+     "<text start=\"2.5s\" dur=\"\">c</text><text start=\"\" dur=\".5\">d</text>"
+     "<text start=\"3.00000000000000000001\" dur=\"1.\">e</text>",
+     {{1500, 2500, {"a"}}, {10000, 11000, {"b"}}, {0, 500, {"d"}}, {3000, 4000, {"e"}}}},
+    {"blanks_or_other_text_between_elements",
+     "<text start=\"1\" dur=\"1\">a</text> \t\r\n <TEXT start=\"2\" dur=\"1\">b</TEXT>junk"
+     "<text start=\"3\" dur=\"1\">c</text>\n<texts start=\"4\" dur=\"1\">x</texts>\n<text start=\"5\" "
+     "dur=\"1\">e</text>",
+     {{1000, 2000, {"a"}}, {2000, 3000, {"b"}}, {3000, 4000, {"c"}}, {5000, 6000, {"e"}}}},
+    {"timing_read_from_the_first_511_bytes_of_the_tag",
+     "<text dur=\"1\" x=\"" + std::string(400, 'x') + "\" start=\"5\">a</text><text dur=\"1\" x=\"" +
+         std::string(500, 'x') + "\" start=\"5\">b</text>",
+     {{5000, 6000, {"a"}}, {0, 1000, {"b"}}}},
 };
 
 class YtxmlCases : public ::testing::TestWithParam<ytxml_case> {};
