@@ -10,7 +10,7 @@
 // "color" and "fontsize" members as the result document has them.
 #include "sub.h"
 #include "sub_convert/convert.h"
-#include "sub_util/json.h"
+#include "sub_util/json_escape.h"
 
 namespace {
 
