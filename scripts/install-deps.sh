@@ -14,9 +14,11 @@
 # nothing else is ever taken from it.
 #
 # The 32-bit x86 build (scripts/ci-i386.sh) takes the multilib compilers and
-# Debian's i386 GoogleTest and yyjson; the i386 architecture is added for
-# them, and yyjson's i386 half is the version of the amd64 one (multiarch
-# packages of one name must match).
+# Debian's i386 GoogleTest and yyjson; the 64-bit Arm build (scripts/ci-arm64.sh)
+# takes clang with the cross binutils (gcc's cross compilers conflict with the
+# multilib ones), qemu-user and the arm64 C and C++ libraries, GoogleTest and
+# yyjson. Their architectures are added for them, and yyjson's foreign halves
+# are the version of the amd64 one (multiarch packages of one name must match).
 set -euo pipefail
 
 packages=(cmake make ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
@@ -28,22 +30,26 @@ if [ "${1:-}" = --peers ]; then
              libsimdjson-dev gnuplot-nox linux-perf python3-pysubs2)
 fi
 
-i386_packages=(g++-multilib libgtest-dev:i386 libyyjson-dev:i386)
+foreign_packages=(g++-multilib libgtest-dev:i386 libyyjson-dev:i386
+                  binutils-aarch64-linux-gnu qemu-user libc6-dev:arm64 libstdc++-12-dev:arm64
+                  libgtest-dev:arm64 libyyjson-dev:arm64)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for pkg in "${packages[@]}"; do installed "$pkg" || missing+=("$pkg"); done
-missing_i386=()
-for pkg in "${i386_packages[@]}"; do installed "$pkg" || missing_i386+=("$pkg"); done
-[ ${#missing[@]} -eq 0 ] && [ ${#missing_i386[@]} -eq 0 ] && exit 0
+missing_foreign=()
+for pkg in "${foreign_packages[@]}"; do installed "$pkg" || missing_foreign+=("$pkg"); done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_foreign[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-if [ ${#missing_i386[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
+for arch in i386 arm64; do
+  if [[ " ${missing_foreign[*]} " == *":$arch "* ]] && ! dpkg --print-foreign-architectures | grep -qx $arch; then
+    $sudo dpkg --add-architecture $arch
+  fi
+done
 $sudo apt-get update -qq
 
 is_missing() { [[ " ${missing[*]} " == *" $1 "* ]]; }
@@ -80,9 +86,9 @@ done
 [ ${#install[@]} -eq 0 ] || $sudo apt-get install -y -qq --no-install-recommends "${install[@]}"
 
 install=()
-for pkg in "${missing_i386[@]}"; do
-  if [ "$pkg" = libyyjson-dev:i386 ]; then
-    install+=("libyyjson-dev:i386=$(dpkg-query -W -f='${Version}' libyyjson-dev:amd64)")
+for pkg in "${missing_foreign[@]}"; do
+  if [[ "$pkg" == libyyjson-dev:* ]]; then
+    install+=("$pkg=$(dpkg-query -W -f='${Version}' libyyjson-dev:amd64)")
   else
     install+=("$pkg")
   fi

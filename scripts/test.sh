@@ -2,7 +2,7 @@
 # Installs what is missing, builds libsub with its tests and benchmarks, and
 # runs every test: the robustness checks (sanitizer build, fuzz smoke), the
 # suite on the portable scans, the API and unit tests on 32-bit x86
-# (ci-i386.sh), the thread checks and the Java and Python bindings' tests
+# (ci-i386.sh) and on 64-bit Arm under qemu-user (ci-arm64.sh), the thread checks and the Java and Python bindings' tests
 # first, then the normal build (the release preset, in build/), installed and
 # used as a host would (ci-install.sh), then
 # its API tests with Android's iconv names only (ci-android-iconv.sh), its test
@@ -20,6 +20,7 @@ if [ -x scripts/ci-robustness.sh ]; then
 fi
 bash scripts/ci-portable.sh
 bash scripts/ci-i386.sh
+bash scripts/ci-arm64.sh
 bash scripts/ci-threads.sh
 bash scripts/ci-bindings.sh
 

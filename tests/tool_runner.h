@@ -130,7 +130,12 @@ inline std::vector<std::string> lines_of(const std::string &text) {
 inline tool_result run_subparse(const std::vector<std::string> &args, stdout_to where = stdout_to::capture,
                                 const std::string &stdin_path = "/dev/null", const terminal *err_terminal = nullptr) {
   temp_file out, err;
-  std::vector<char *> argv{const_cast<char *>(SUBPARSE)};
+  std::vector<char *> argv;
+#ifdef SUB_TOOL_EMULATOR
+  // A cross-built tool runs under the emulator that runs the tests.
+  argv.push_back(const_cast<char *>(SUB_TOOL_EMULATOR));
+#endif
+  argv.push_back(const_cast<char *>(SUBPARSE));
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
 
@@ -155,7 +160,7 @@ inline tool_result run_subparse(const std::vector<std::string> &args, stdout_to 
   }
   tool_result result;
   pid_t pid;
-  int rc = posix_spawn(&pid, SUBPARSE, &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (pipe_fds[1] >= 0) close(pipe_fds[1]);
   if (rc != 0) return result;
