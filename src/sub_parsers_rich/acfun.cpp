@@ -31,6 +31,7 @@
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 #include "sub_util/utf8.h"
+#include "sub_util/utf8_scan.h"
 
 namespace {
 
@@ -189,28 +190,34 @@ class scratch {
 
 bool is_json_blank(char ch) { return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t'; }
 
-// A byte a string holds as it stands, a character of its own.
+// A byte a string holds as it stands, a character of its own: with
+// multi_byte, a byte of a multi-byte sequence too (the text beyond is known
+// to be strict UTF-8).
+template <bool multi_byte>
 bool is_plain_byte(char ch) {
   auto b = static_cast<unsigned char>(ch);
-  return b >= 0x20 && b < 0x80 && ch != '"' && ch != '\\';
+  return b >= 0x20 && (multi_byte || b < 0x80) && ch != '"' && ch != '\\';
 }
 
 // The first byte from p on that a string does not hold as it stands: its
-// closing quote, a backslash, a control character, or the lead of a
-// multi-byte sequence; end when there is none.
+// closing quote, a backslash, a control character, or (without multi_byte)
+// the lead of a multi-byte sequence; end when there is none.
+template <bool multi_byte>
 const char *plain_run_end(const char *p, const char *end) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
   for (; end - p >= 16; p += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    // Compared as signed bytes, 0x80 to 0xFF lie below the space too.
-    __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), _mm_cmplt_epi8(v, space));
+    // Compared as signed bytes, 0x80 to 0xFF lie below the space too; an
+    // unsigned minimum singles out the control bytes alone.
+    __m128i low = multi_byte ? _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v) : _mm_cmplt_epi8(v, space);
+    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), low);
     int hit = _mm_movemask_epi8(stop);
     if (hit) return p + __builtin_ctz(static_cast<unsigned>(hit));
   }
 #endif
-  while (p < end && is_plain_byte(*p)) p++;
+  while (p < end && is_plain_byte<multi_byte>(*p)) p++;
   return p;
 }
 
@@ -322,7 +329,7 @@ class shape_scan {
   // p_ at the opening quote of a key. Most are one plain byte ("c", "m"),
   // taken without the string scan.
   bool key_string(std::string_view *key) {
-    if (end_ - p_ >= 3 && p_[2] == '"' && is_plain_byte(p_[1])) {
+    if (end_ - p_ >= 3 && p_[2] == '"' && is_plain_byte<false>(p_[1])) {
       *key = {p_ + 1, 1};
       p_ += 3;
       return true;
@@ -367,15 +374,18 @@ class shape_scan {
     const char *begin = ++p_, *run = p_;
     bool escaped = false;
     for (;;) {
-      p_ = plain_run_end(p_, end_);
+      p_ = rest_is_utf8_ ? plain_run_end<true>(p_, end_) : plain_run_end<false>(p_, end_);
       if (p_ == end_) return false;
       auto ch = static_cast<unsigned char>(*p_);
       if (ch == '"') break;
       if (ch >= 0x80) {
-        size_t bad;
-        size_t n = sub_utf8_sequence(reinterpret_cast<const unsigned char *>(p_), static_cast<size_t>(end_ - p_), &bad);
-        if (n == 0) return false;
-        p_ += n;
+        // The first multi-byte sequence of the text: the rest of the text
+        // is checked at once. Strict, and every sequence of every string
+        // from here on is as yyjson takes it; not strict, and the scan
+        // would decline at the first ill-formed byte anyway, in a string or
+        // out of place.
+        if (!sub_utf8_valid(reinterpret_cast<const unsigned char *>(p_), static_cast<size_t>(end_ - p_))) return false;
+        rest_is_utf8_ = true;
         continue;
       }
       if (ch != '\\') return false;  // a control character
@@ -431,6 +441,7 @@ class shape_scan {
 
   const char *p_, *end_;
   int added_ = 0;
+  bool rest_is_utf8_ = false;  // the bytes from the first sequence on are strict UTF-8
   scratch key_, c_, m_;
 };
 

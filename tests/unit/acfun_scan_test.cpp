@@ -158,6 +158,12 @@ const declined_case kDeclinedCases[] = {
     {"empty", ""},
     {"only blanks", " \n"},
     {"vertical tab is no blank", "[\v]"},
+    // Ill-formed bytes after a first well-formed sequence, wherever they are.
+    {"ill-formed in a later string", "[\"\xc3\xa9\",\"a\x80\"]"},
+    {"ill-formed in a later key", "[{\"\xc3\xa9\":1,\"\xc3\":2}]"},
+    {"ill-formed between tokens", "[\"\xc3\xa9\",\xc3\xa9]"},
+    {"ill-formed after the root", "[\"\xe4\xb8\xad\"] \xff"},
+    {"sequence cut by the end after the root", "[\"\xe4\xb8\xad\"]\xe4\xb8"},
 };
 
 class AcfunScanDeclines : public ::testing::TestWithParam<declined_case> {};
@@ -190,6 +196,33 @@ TEST(AcfunScan, StringsAcrossBlockEdges) {
         EXPECT_EQ(scanned(unclosed).added, -1);
         std::string controlled = std::string(at, 'a') + '\x1f' + std::string(len - at, 'b');
         EXPECT_EQ(scanned(obj("1", controlled)).added, -1);
+      }
+    }
+  }
+}
+
+// Once a string holds a multi-byte sequence, the rest of the text is known
+// to be strict UTF-8 and later strings are scanned for quotes, backslashes
+// and control bytes only: the same strings of every length, with each stop
+// at every position, after such a string; ill-formed sequences there are
+// declined, as yyjson rejects them.
+TEST(AcfunScan, StringsAfterTheFirstSequence) {
+  const std::string stops[] = {"\\\"",         "\\\\",    "\xe4\xb8\xad", "\xc3\xa9", "\xf0\x9f\x98\x80",
+                               "\xef\xbf\xbf", "\\u00e9", "\x7f"};
+  const std::string ill_formed[] = {"\x80", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe4\xb8", "\xff", "\x1f"};
+  const std::string first = "[" + obj("1", "\xc3\xa9") + ",";
+  for (size_t len = 0; len <= 40; len++) {
+    for (size_t at = 0; at <= len; at++) {
+      SCOPED_TRACE("length " + std::to_string(len) + ", stop at " + std::to_string(at));
+      for (const std::string &stop : stops) {
+        std::string m = std::string(at, 'a') + stop + std::string(len - at, 'b');
+        expect_scanned_as_walked(first + obj("2", m) + "]", true);
+        EXPECT_EQ(scanned(first + R"({"c":"2","m":")" + m).added, -1);
+      }
+      for (const std::string &bad : ill_formed) {
+        std::string text = first + obj("2", std::string(at, 'a') + bad + std::string(len - at, 'b')) + "]";
+        EXPECT_EQ(scanned(text).added, -1);
+        EXPECT_EQ(walked(text).added, -1);
       }
     }
   }
