@@ -11,6 +11,7 @@
 // inner level stays as written).
 #include "sub_parsers_rich/ytxml.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +75,38 @@ bool is_text_element(const char *p, const char *end) {
   return end - p > 5 && sub_view_istart(std::string_view(p, 5), "<text") && (p[5] == ' ' || p[5] == '>');
 }
 
+// The longest value the usual tag's reading takes; longer ones (which the
+// lookup would cut at kValueSize - 1 bytes) go to the lookup.
+constexpr size_t kUsualValueMax = 32;
+
+bool starts_with(const char *p, const char *end, std::string_view prefix) {
+  return static_cast<size_t>(end - p) >= prefix.size() && memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// The end of the digits and points at p when a '"' follows them, else null.
+const char *usual_value_end(const char *p, const char *end) {
+  const char *limit = p + std::min(static_cast<size_t>(end - p), kUsualValueMax);
+  while (p < limit && (sub_is_digit(static_cast<unsigned char>(*p)) || *p == '.')) p++;
+  return p < limit && *p == '"' ? p : nullptr;
+}
+
+// The start tag as YouTube writes it, <text start="S" dur="D"> with S and D
+// made of digits and points, read at its fixed places: returns its '>' and
+// sets the values the lookup would find, for no byte before the '>' is
+// another '>', '=' or quote. Null for any other spelling, left to the lookup.
+const char *read_usual_tag(const char *at, const char *end, std::string_view *timing) {
+  const char *start = at + 13;  // past <text start="
+  if (!starts_with(at + 5, end, " start=\"")) return nullptr;
+  const char *start_end = usual_value_end(start, end);
+  if (!start_end || !starts_with(start_end, end, "\" dur=\"")) return nullptr;
+  const char *dur = start_end + 7;
+  const char *dur_end = usual_value_end(dur, end);
+  if (!dur_end || !starts_with(dur_end + 1, end, ">")) return nullptr;
+  timing[0] = std::string_view(start, static_cast<size_t>(start_end - start));
+  timing[1] = std::string_view(dur, static_cast<size_t>(dur_end - dur));
+  return dur_end + 1;
+}
+
 // The first "<text" (any case) at or after p, or null. Elements mostly
 // follow one another with only white space between them, which holds no
 // '<', so what follows it is looked at before the search.
@@ -93,9 +126,11 @@ class ytxml_scan {
         cursor_ = at + 5;
         continue;
       }
-      // The tag's '>' and its timing values in one pass over its first kTagMax bytes.
+      // Otherwise the tag's '>' and its timing values are found in one pass
+      // over its first kTagMax bytes.
       std::string_view timing[2];
-      const char *gt = xml_find_tag_attrs(at, end_, kTagMax, kTimingNames, timing, 2, kValueSize);
+      const char *gt = read_usual_tag(at, end_, timing);
+      if (!gt) gt = xml_find_tag_attrs(at, end_, kTagMax, kTimingNames, timing, 2, kValueSize);
       if (!gt) return;
       read_element(gt, timing);
     }

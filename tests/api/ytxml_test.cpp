@@ -70,6 +70,21 @@ const ytxml_case kCases[] = {
      "<text dur=\"1\" x=\"" + std::string(400, 'x') + "\" start=\"5\">a</text><text dur=\"1\" x=\"" +
          std::string(500, 'x') + "\" start=\"5\">b</text>",
      {{5000, 6000, {"a"}}, {0, 1000, {"b"}}}},
+    {"tags_beside_the_usual_spelling",
+     "<text start=\"1.5\" dur=\"2\">a</text><text Start=\"1\" dur=\"1\">b</text>"
+     "<text start=\"2\" dur=\"1\" >c</text><text start=\"-1\" dur=\"3\">d</text><text start=\"3\" dur=\"1\"/>"
+     "<text start=\"4\"  dur=\"1\">e</text><text start=\"5\" dur='1'>f</text><text start=\"1.2.3\" dur=\"1\">g</text>"
+     "<text start=\"" +
+         std::string(40, '0') + "7\" dur=\"1\">h</text><text dur=\"1\" start=\"6\">i</text>",
+     {{1500, 3500, {"a"}},
+      {1000, 2000, {"b"}},
+      {2000, 3000, {"c"}},
+      {-1000, 2000, {"d"}},
+      {4000, 5000, {"e"}},
+      {5000, 6000, {"f"}},
+      {1200, 2200, {"g"}},
+      {7000, 8000, {"h"}},
+      {6000, 7000, {"i"}}}},
 };
 
 class YtxmlCases : public ::testing::TestWithParam<ytxml_case> {};
@@ -92,6 +107,17 @@ INSTANTIATE_TEST_SUITE_P(Ytxml, YtxmlCases, ::testing::ValuesIn(kCases), subtest
 TEST(Ytxml, TagWithoutCloseEndsScanKeepingCues) {
   ASSERT_EQ(parse("<text start=\"1\" dur=\"1\">a</text><text start=\"2\" dur=\"1\"", SUB_FORMAT_YTXML), SUB_OK);
   EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a"}}}));
+}
+
+TEST(Ytxml, DocumentCutAtEveryLengthKeepsTheWholeElements) {
+  const std::string first = "<text start=\"1\" dur=\"1\">a</text>";
+  const std::string text = first + "<text start=\"2.5\" dur=\"1.25\">b</text>";
+  for (size_t len = first.size(); len <= text.size(); len++) {
+    ASSERT_EQ(parse(text.substr(0, len), SUB_FORMAT_YTXML), SUB_OK) << len;
+    std::vector<cue> expected = {{1000, 2000, {"a"}}};
+    if (len == text.size()) expected.push_back({2500, 3750, {"b"}});
+    EXPECT_EQ(cues(), expected) << len;
+  }
 }
 
 TEST(Ytxml, LongContentIsCut) {
