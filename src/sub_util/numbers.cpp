@@ -3,16 +3,10 @@
 #include <locale.h>
 #include <stdlib.h>
 
-#include <bit>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 namespace {
-
-// The powers of ten that are exact doubles.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The C library's own isspace in the C locale.
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -27,6 +21,8 @@ bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // or null when strtod has to decide.
 template <typename InText>
 const char *read_plain_decimal(const char *s, InText in_text, double *out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   auto digit_at = [&](const char *p) { return in_text(p) && *p >= '0' && *p <= '9'; };
   const char *p = s;
   bool negative = in_text(p) && *p == '-';
@@ -48,79 +44,6 @@ const char *read_plain_decimal(const char *s, InText in_text, double *out) {
   double v = static_cast<double>(mantissa) / kPow10[fraction];
   *out = negative ? -v : v;
   return p;
-}
-
-constexpr uint64_t kOnes = 0x0101010101010101u;
-
-// Sixteen bytes of text as two little-endian words.
-struct block16 {
-  uint64_t lo, hi;
-};
-
-// The n lowest bytes of a word set (n from 0 to 8).
-uint64_t low_bytes(int n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
-
-// The n lowest bytes of a block set (n from 0 to 16).
-block16 bytes_below(int n) { return {low_bytes(n < 8 ? n : 8), low_bytes(n > 8 ? n - 8 : 0)}; }
-
-// The bytes of a where mask is set, of b elsewhere.
-block16 select(block16 mask, block16 a, block16 b) {
-  return {(a.lo & mask.lo) | (b.lo & ~mask.lo), (a.hi & mask.hi) | (b.hi & ~mask.hi)};
-}
-
-// One bit for each byte of w that is not an ASCII digit (bit i for byte i).
-// A byte x = b ^ '0' is a digit when x < 10: the low seven bits of x plus
-// 0x76 reach the high bit otherwise, and no byte carries into the next.
-unsigned non_digit_bits(uint64_t w) {
-  uint64_t x = w ^ (0x30 * kOnes);
-  uint64_t high = (((x & (0x7F * kOnes)) + 0x76 * kOnes) | x) & (0x80 * kOnes);
-  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080u) >> 56);
-}
-
-// The value of eight ASCII digits, the first the most significant.
-uint64_t eight_digits(uint64_t w) {
-  uint64_t v = w ^ (0x30 * kOnes);
-  v = v * 10 + (v >> 8);
-  return (((v & 0x000000FF000000FFu) * (100 + (uint64_t{1000000} << 32))) +
-          (((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t{10000} << 32)))) >>
-         32;
-}
-
-// Plain decimals of at most fifteen digits that end inside the sixteen bytes
-// at s, as times mostly are ("2.870", "578000.123", "25"), read with no
-// branch a digit: the digits and the point are found with masks of two
-// words, the point is squeezed out, and the digits, padded with zeros to
-// sixteen, are combined by multiplication as eight ASCII digits commonly
-// are. The mantissa so padded to fifteen digits, m * 10^(15 - digits), and
-// the power of ten it is divided by are exact doubles whose quotient is the
-// same real number as m / 10^fraction, so it rounds to the same bits. Null
-// for any other shape (a sign, a point first, sixteen digits, an exponent),
-// which the loop reads.
-const char *read_short_decimal(const char *s, double *out) {
-  if constexpr (std::endian::native != std::endian::little) return nullptr;
-  block16 text;
-  memcpy(&text.lo, s, 8);
-  memcpy(&text.hi, s + 8, 8);
-  const unsigned others = non_digit_bits(text.lo) | non_digit_bits(text.hi) << 8;
-  if (!others) return nullptr;
-  const int first = __builtin_ctz(others);  // the digits before the first other byte
-  if (first == 0) return nullptr;
-  const bool point = s[first] == '.';
-  int last = first;  // where the number ends
-  if (point) {
-    const unsigned after = others & (~0u << (first + 1));
-    if (!after) return nullptr;
-    last = __builtin_ctz(after);
-    const block16 moved = {text.lo >> 8 | text.hi << 56, text.hi >> 8};  // every byte one place down
-    text = select(bytes_below(first), text, moved);
-  }
-  const unsigned char stop = static_cast<unsigned char>(s[last]) | 0x20;
-  if (stop == 'e' || stop == 'x' || stop == 'p') return nullptr;
-  const int digits = point ? last - 1 : last, fraction = point ? last - first - 1 : 0;
-  text = select(bytes_below(digits), text, {0x30 * kOnes, 0x30 * kOnes});
-  const uint64_t padded = (eight_digits(text.lo) * 100000000 + eight_digits(text.hi)) / 10;
-  *out = static_cast<double>(padded) / kPow10[15 - digits + fraction];
-  return s + last;
 }
 
 locale_t c_locale() {
@@ -147,8 +70,6 @@ float sub_strtof(const char *s, char **end) {
 }
 
 size_t sub_read_plain_decimal(const char *s, size_t n, double *out) {
-  if (n >= 16)
-    if (const char *stop = read_short_decimal(s, out)) return static_cast<size_t>(stop - s);
   const char *stop = read_plain_decimal(
       s, [end = s + n](const char *p) { return p < end; }, out);
   return stop ? static_cast<size_t>(stop - s) : 0;
