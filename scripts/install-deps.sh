@@ -13,8 +13,8 @@
 # suite is added as an extra source on the same archive, pinned low so that
 # nothing else is ever taken from it.
 #
-# The 32-bit x86 build (scripts/ci-i386.sh) takes the multilib compilers and
-# Debian's i386 GoogleTest and yyjson; the 64-bit Arm build (scripts/ci-arm64.sh)
+# The 32-bit x86 build (scripts/ci-foreign.sh i386) takes the multilib compilers and
+# Debian's i386 GoogleTest and yyjson; the 64-bit Arm build (scripts/ci-foreign.sh arm64)
 # takes clang with the cross binutils (gcc's cross compilers conflict with the
 # multilib ones), qemu-user and the arm64 C and C++ libraries, GoogleTest and
 # yyjson. Their architectures are added for them, and yyjson's foreign halves
