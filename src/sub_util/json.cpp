@@ -9,6 +9,7 @@
 
 #include <yyjson.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -90,6 +91,12 @@ char *put_decimal(char *d, int32_t v) {
   return put_decimal(d + 1, 0 - static_cast<uint32_t>(v));
 }
 
+// The smallest block, and the room left past a text when a block is made
+// for it or cut down to it: enough for the worst case of the last cues when
+// the next document, much the same, is written into the block, so that it
+// does not grow for them (a copy of all written so far, or fresh memory).
+constexpr size_t kBlockSlack = 4096;
+
 class output_text {
  public:
   // Writes into the given block of cap bytes (null when there is none),
@@ -107,41 +114,40 @@ class output_text {
     free(data_);
     data_ = nullptr;
     cap_ = 0;
-    return grow(n);
+    return grow(n, 0);
   }
+  bool has_room(size_t n) const { return len_ + n < cap_; }
   // Room for n more bytes and a NUL; false when memory ran out.
-  bool room(size_t n) { return len_ + n < cap_ || grow(len_ + n + 1); }
-  void put(const char *s, size_t n) {
-    memcpy(data_ + len_, s, n);
-    len_ += n;
-  }
-  void put(char c) { data_[len_++] = c; }
+  bool room(size_t n) { return has_room(n) || grow(len_ + n + 1, cap_ + cap_ / 2); }
+  // The same, in a block grown to just that much when it must grow: for the
+  // rest of a document whose length is known.
+  bool reserve(size_t n) { return has_room(n) || grow(len_ + n + 1, 0); }
   // Where the text ends, for writing into room made beforehand; set_end
   // then counts what was written.
   char *end() { return data_ + len_; }
   void set_end(char *p) { len_ = static_cast<size_t>(p - data_); }
   bool append(const char *s, size_t n) {
     if (!room(n)) return false;
-    put(s, n);
+    memcpy(data_ + len_, s, n);
+    len_ += n;
     return true;
   }
   template <size_t N>
   bool append(const char (&literal)[N]) {
     return append(literal, N - 1);
   }
-  // Writes an integer into room made beforehand (at most 11 bytes).
-  void put_int(int32_t v) { len_ = static_cast<size_t>(put_decimal(data_ + len_, v) - data_); }
-  void put_int(uint32_t v) { len_ = static_cast<size_t>(put_decimal(data_ + len_, v) - data_); }
   // The text, NUL-terminated, and the size of its block, which goes to the
-  // caller. A block much larger than the text is cut to its size; one only a
-  // little larger is left as it is, since cutting it costs a copy or a
-  // remapping, and the next document written into it may need the room.
+  // caller. A block much larger than the text is cut to a little more than
+  // its size; one only a little larger is left as it is, since cutting it
+  // costs a copy or a remapping, and the next document written into it may
+  // need the room.
   char *release(size_t *len, size_t *cap) {
     data_[len_] = '\0';
-    if (cap_ - len_ > len_ / 8 + kFirstBlock) {
-      if (char *p = static_cast<char *>(realloc(data_, len_ + 1))) {
+    if (cap_ - len_ > len_ / 8 + kBlockSlack) {
+      size_t kept = len_ + len_ / 32 + kBlockSlack;
+      if (char *p = static_cast<char *>(realloc(data_, kept))) {
         data_ = p;
-        cap_ = len_ + 1;
+        cap_ = kept;
       }
     }
     char *p = data_;
@@ -152,13 +158,12 @@ class output_text {
   }
 
  private:
-  // Grows by half again, or by less when that much is not to be had: the
-  // block never needs to be much larger than the text, so a document that
-  // fits in memory is written.
-  bool grow(size_t need) {
-    size_t want = cap_ + cap_ / 2;
+  // A block of want bytes, or of less when that much is not to be had, down
+  // to the need: the block never needs to be much larger than the text, so a
+  // document that fits in memory is written.
+  bool grow(size_t need, size_t want) {
     if (want < need) want = need;
-    if (want < kFirstBlock) want = kFirstBlock;
+    if (want < kBlockSlack) want = kBlockSlack;
     char *p;
     // Less and less beyond the need, down to none, until a block is had.
     for (size_t extra = want - need;; extra /= 2) {
@@ -172,9 +177,6 @@ class output_text {
     return true;
   }
 
-  static constexpr size_t kFirstBlock = 4096;
-
- private:
   char *data_ = nullptr;
   size_t len_ = 0, cap_ = 0;
 };
@@ -188,11 +190,18 @@ constexpr size_t kLineSlack = 15;
 // Lines longer than this go in pieces of this size.
 constexpr size_t kPiece = 4096;
 
+template <size_t N>
+char *put_literal(char *d, const char (&literal)[N]) {
+  memcpy(d, literal, N - 1);
+  return d + N - 1;
+}
+
 // A line, quoted, into room made for sub_json_escape_room(n) + 2 bytes.
-void put_string(output_text &out, const char *s, size_t n) {
-  out.put('"');
-  out.set_end(sub_json_escape(out.end(), s, n, n + kLineSlack));
-  out.put('"');
+char *put_string(char *d, const char *s, size_t n) {
+  *d++ = '"';
+  d = sub_json_escape(d, s, n, n + kLineSlack);
+  *d++ = '"';
+  return d;
 }
 
 // A long line, escaped piece by piece, room made for each piece rather than
@@ -224,9 +233,13 @@ bool append_string(output_text &out, const char *str, size_t n) {
 // is kept.
 class real_writer {
  public:
-  bool append(output_text &out, float size) {
+  // The most put writes.
+  static constexpr size_t kLongest = 40;
+
+  char *put(char *d, float size) {
     if (!valid_ || memcmp(&size, &last_, sizeof size) != 0) format(size);
-    return out.append(text_, len_);
+    memcpy(d, text_, len_);
+    return d + len_;
   }
 
  private:
@@ -247,59 +260,91 @@ class real_writer {
     valid_ = true;
   }
 
-  char text_[40];
+  char text_[kLongest];
   size_t len_ = 0;
   float last_ = 0;
   bool valid_ = false;
 };
 
-template <size_t N>
-void put_literal(output_text &out, const char (&literal)[N]) {
-  out.put(literal, N - 1);
+// A cue's members before and after its lines, at their longest (every cue
+// but the first follows a comma), and each line's quotes and comma.
+constexpr size_t kCueBefore = sizeof(R"(,{"start":-2147483648,"end":-2147483648,"lines":[)") - 1;
+constexpr size_t kCueAfter =
+    sizeof(R"(],"danmu":true,"mode":-2147483648,"color":4294967295,"fontsize":})") - 1 + real_writer::kLongest;
+constexpr size_t kLineAround = sizeof(R"(,"")") - 1;
+
+// The most the cue can take, or 0 when one of its lines goes in pieces.
+size_t cue_room(const sub_cue &cue) {
+  size_t n = kCueBefore + kCueAfter;
+  for (int i = 0; i < cue.lines.count; i++) {
+    size_t len = cue.lines.items[i].len;
+    if (len > kPiece) return 0;
+    n += sub_json_escape_room(len) + kLineAround;
+  }
+  return n;
 }
 
-// The cue's members around its lines. Room is made for the longest form of
-// the fixed parts, and with each line for its worst case, unless the line is
-// long enough to go in pieces.
-bool append_cue(output_text &out, real_writer &reals, const sub_cue &cue) {
-  constexpr size_t kFixed = sizeof(R"({"start":-2147483648,"end":-2147483648,"lines":[)") +
-                            sizeof(R"(],"danmu":true,"mode":-2147483648,"color":4294967295,"fontsize":})");
-  if (!out.room(kFixed)) return false;
-  put_literal(out, "{\"start\":");
-  out.put_int(cue.start_ms);
-  put_literal(out, ",\"end\":");
-  out.put_int(cue.end_ms);
-  put_literal(out, ",\"lines\":[");
+char *put_cue_before(char *d, const sub_cue &cue, bool first) {
+  *d = ',';
+  d += !first;
+  d = put_literal(d, "{\"start\":");
+  d = put_decimal(d, cue.start_ms);
+  d = put_literal(d, ",\"end\":");
+  d = put_decimal(d, cue.end_ms);
+  return put_literal(d, ",\"lines\":[");
+}
+
+char *put_cue_after(char *d, real_writer &reals, const sub_cue &cue) {
+  *d++ = ']';
+  if (cue.is_danmu) {
+    d = put_literal(d, ",\"danmu\":true,\"mode\":");
+    d = put_decimal(d, cue.danmu_mode);
+    d = put_literal(d, ",\"color\":");
+    d = put_decimal(d, cue.danmu_color);
+    d = put_literal(d, ",\"fontsize\":");
+    d = reals.put(d, cue.danmu_fontsize);
+  }
+  *d++ = '}';
+  return d;
+}
+
+// The cue, into room made for cue_room(cue).
+char *put_cue(char *d, real_writer &reals, const sub_cue &cue, bool first) {
+  d = put_cue_before(d, cue, first);
   for (int i = 0; i < cue.lines.count; i++) {
     const sub_line &line = cue.lines.items[i];
-    size_t n = line.len;
-    if (n <= kPiece) {
-      if (!out.room(sub_json_escape_room(n) + sizeof(R"(,"")") + kFixed)) return false;
-      if (i) out.put(',');
-      put_string(out, line.text, n);
-    } else if ((i && !out.append(",", 1)) || !append_string(out, line.text, n) || !out.room(kFixed)) {
-      return false;
-    }
+    *d = ',';
+    d += i != 0;
+    d = put_string(d, line.text, line.len);
   }
-  out.put(']');
-  if (cue.is_danmu) {
-    put_literal(out, ",\"danmu\":true,\"mode\":");
-    out.put_int(cue.danmu_mode);
-    put_literal(out, ",\"color\":");
-    out.put_int(cue.danmu_color);
-    put_literal(out, ",\"fontsize\":");
-    if (!reals.append(out, cue.danmu_fontsize)) return false;
-  }
-  return out.append("}", 1);
+  return put_cue_after(d, reals, cue);
 }
 
-// The document's length if no character needs an escape or a replacement
-// and every font size is written as "25.0", which holds for most documents:
-// their first block is that long and a little more, so that it is neither
-// grown (a copy of all written so far) nor cut.
-size_t plain_length(const sub_state &st, size_t name_len) {
-  size_t n = sizeof(R"({"format":"","cues":[]})") - 1 + name_len;
-  for (int i = 0; i < st.cue_count; i++) {
+// A cue with a line long enough to go in pieces, room made line by line.
+bool append_long_cue(output_text &out, real_writer &reals, const sub_cue &cue, bool first) {
+  if (!out.room(kCueBefore)) return false;
+  out.set_end(put_cue_before(out.end(), cue, first));
+  for (int i = 0; i < cue.lines.count; i++) {
+    const sub_line &line = cue.lines.items[i];
+    if (i && !out.append(",", 1)) return false;
+    if (line.len > kPiece) {
+      if (!append_string(out, line.text, line.len)) return false;
+    } else {
+      if (!out.room(sub_json_escape_room(line.len) + kLineAround)) return false;
+      out.set_end(put_string(out.end(), line.text, line.len));
+    }
+  }
+  if (!out.room(kCueAfter)) return false;
+  out.set_end(put_cue_after(out.end(), reals, cue));
+  return true;
+}
+
+// The length of the cues from the first one on if no character needs an
+// escape or a replacement and every font size is written as "25.0", which
+// holds for most documents.
+size_t plain_length(const sub_state &st, int first) {
+  size_t n = 0;
+  for (int i = first; i < st.cue_count; i++) {
     const sub_cue &cue = st.cues[i];
     n += sizeof(R"({"start":,"end":,"lines":[]},)") - 1 + decimal_length(cue.start_ms) + decimal_length(cue.end_ms);
     for (int k = 0; k < cue.lines.count; k++) n += cue.lines.items[k].len + sizeof(R"("",)") - 1;
@@ -310,21 +355,43 @@ size_t plain_length(const sub_state &st, size_t name_len) {
   return n;
 }
 
+// A block for a measured length: a little more, so that a few escapes do
+// not make it grow, and not so much that it is cut.
+size_t with_margin(size_t plain) { return plain + plain / 32 + kBlockSlack; }
+
 }  // namespace
 
 int sub_build_json(sub_state &st, const char *format_name) {
   sub_state_keep_json_block(st);
+  // The block of the last document is written into as it is: a host parses
+  // file after file of much the same size, and walking the cues first for
+  // the length costs a tenth of the writing. Without such a block, or once
+  // it runs short, the (rest of the) document is measured and the block made
+  // that large at once; after that it grows by half when it must.
+  bool measured = st.json_spare == nullptr;
   output_text out(st.json_spare, st.json_spare_cap);
   st.json_spare = nullptr;
   st.json_spare_cap = 0;
   size_t name_len = strlen(format_name);
-  size_t plain = plain_length(st, name_len);
+  constexpr size_t kAround = sizeof(R"({"format":"","cues":[]})") - 1;
+  if (measured && !out.start(with_margin(kAround + name_len + plain_length(st, 0)))) return -1;
+  if (!out.append("{\"format\":\"") || !out.append(format_name, name_len) || !out.append("\",\"cues\":[")) return -1;
   real_writer reals;
-  bool ok = out.start(plain + plain / 32 + 64) && out.append("{\"format\":") && out.append("\"", 1) &&
-            out.append(format_name, name_len) && out.append("\",\"cues\":[");
-  for (int i = 0; ok && i < st.cue_count; i++)
-    ok = (i == 0 || out.append(",", 1)) && append_cue(out, reals, st.cues[i]);
-  if (!ok || !out.append("]}")) return -1;
+  for (int i = 0; i < st.cue_count; i++) {
+    const sub_cue &cue = st.cues[i];
+    size_t need = cue_room(cue);
+    if (need == 0) {
+      if (!append_long_cue(out, reals, cue, i == 0)) return -1;
+      continue;
+    }
+    if (!out.has_room(need)) {
+      bool ok = measured ? out.room(need) : out.reserve(std::max(need, with_margin(plain_length(st, i))));
+      measured = true;
+      if (!ok) return -1;
+    }
+    out.set_end(put_cue(out.end(), reals, cue, i == 0));
+  }
+  if (!out.append("]}")) return -1;
   st.result_json = out.release(&st.result_json_len, &st.result_json_cap);
   return 0;
 }

@@ -198,6 +198,52 @@ TEST_F(Json, StateThatParsesNoMoreDropsItsBlock) {
   sub_state_release(other);
 }
 
+// A document is written into the block of the last one as it is, whatever
+// its size: one that runs short is grown for the rest of the document, and
+// on from there as needed. Each step is one document in the same state;
+// `same_block` asks that it fit the block left by the step before, with no
+// growing, which a document written again into its own block (cut down or
+// not) must do even where the worst case of its last cue exceeds the text.
+TEST_F(Json, DocumentsOfEverySizeInTheBlockOfTheLast) {
+  struct document {
+    const char *what;
+    int cues;
+    std::string line;
+    bool same_block;
+  };
+  const std::string escapes(200, '\x01');
+  const std::string long_line = std::string(5000, 'l') + "\"";
+  const document steps[] = {
+      {"large, into no block", 3000, "a line of text", false},
+      {"small, into the large block, which is cut", 10, "short", false},
+      {"the same again, into the cut block", 10, "short", true},
+      {"large, the block running short", 3000, "a line of text", false},
+      {"the same again", 3000, "a line of text", true},
+      {"six times longer than measured", 3000, escapes, false},
+      {"the same again", 3000, escapes, true},
+      {"small, cut again", 3, escapes, false},
+      {"lines in pieces, into the small block", 40, long_line, false},
+      {"the same again", 40, long_line, true},
+  };
+  size_t last_cap = 0;
+  for (const document &step : steps) {
+    sub_state_begin_parse();
+    g_sub.detected_format = SUB_FORMAT_SRT;
+    for (int i = 0; i < step.cues; i++) {
+      int index = sub_cue_add(i * 1000, i * 1000 + 999);
+      sub_cue_add_line(index, step.line.c_str());
+      sub_cue_add_line(index, std::to_string(i).c_str());
+    }
+    ASSERT_EQ(sub_build_json(g_sub, "srt"), 0) << step.what;
+    ASSERT_TRUE(std::string(g_sub.result_json) == reference_document()) << step.what;
+    EXPECT_LE(g_sub.result_json_cap, g_sub.result_json_len + g_sub.result_json_len / 8 + 4096) << step.what;
+    if (step.same_block) {
+      EXPECT_EQ(g_sub.result_json_cap, last_cap) << step.what;
+    }
+    last_cap = g_sub.result_json_cap;
+  }
+}
+
 // A font size JSON cannot hold is written as null rather than losing the
 // whole document.
 TEST_F(Json, NonFiniteFontSizeIsNull) {
