@@ -10,7 +10,6 @@
 // dropped and character references decoded. Nothing is sorted.
 #include "sub_parsers_rich/bilibili.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -64,13 +63,18 @@ class closing_finder {
 };
 
 // "time,mode,size,colour"; missing fields keep the defaults. Plain numbers
-// are read in one pass.
-sub_danmaku read_p(char *value) {
+// are read in one pass where they stand, the rest from a NUL-terminated copy
+// of the value's first kValueBufferSize - 1 bytes.
+sub_danmaku read_p(std::string_view value) {
   static constexpr sub_danmaku_field kOrder[] = {sub_danmaku_field::time, sub_danmaku_field::mode,
                                                  sub_danmaku_field::size, sub_danmaku_field::colour};
   sub_danmaku d;
-  if (sub_danmaku_read_plain(value, kOrder, kFieldCount, &d) < 0)
-    sub_danmaku_read_fields(value, kOrder, kFieldCount, &d);
+  if (sub_danmaku_read_plain(value, kOrder, kFieldCount, &d) < 0) {
+    char copy[kValueBufferSize];
+    memcpy(copy, value.data(), value.size());
+    copy[value.size()] = '\0';
+    sub_danmaku_read_fields(copy, kOrder, kFieldCount, &d);
+  }
   return d;
 }
 
@@ -91,18 +95,16 @@ int sub_parse_bilibili(const char *text, size_t) {
   if (!comment.data) return SUB_ERR_NOMEM;
   closing_finder closing(end);
   bool taken = false;
-  char value[kValueBufferSize];
   static constexpr std::string_view kNames[] = {"p"};
   while (element) {
-    const char *tag_end = static_cast<const char *>(memchr(element, '>', static_cast<size_t>(end - element)));
+    // The p attribute is read from the first kTagMax bytes of the tag, at
+    // most kValueBufferSize - 1 bytes of it.
+    std::string_view value;
+    const char *tag_end = xml_find_tag_attrs(element, end, kTagMax, kNames, &value, 1, kValueBufferSize);
     if (!tag_end) break;
-    // The p attribute is read from the first kTagMax bytes of the tag.
-    std::string_view tag(element, std::min(static_cast<size_t>(tag_end - element) + 1, kTagMax));
-    value[0] = '\0';
-    char *const values[] = {value};
     const char *close = nullptr;
     bool plain = false;
-    if (xml_get_attrs(tag, kNames, values, 1, sizeof value)) {
+    if (value.data()) {
       // Plain text is seen to end at the closing tag in the one scan.
       const char *lt = sub_find_markup_byte(tag_end + 1, end);
       plain = end - lt >= 4 && memcmp(lt, "</d>", 4) == 0;

@@ -135,6 +135,47 @@ TEST(Bilibili, YouTubeRequestRetriedAsBilibili) {
                R"("color":255,"fontsize":25.0}]})");
 }
 
+// Start tags are read in 16-byte blocks and their last bytes one by one: p
+// before, after and inside fillers of every length, the tag's '>' at every
+// position of a block and among the last bytes of the text.
+TEST(Bilibili, StartTagsOfEveryLengthAcrossBlockEdges) {
+  for (size_t pad = 0; pad <= 40; pad++) {
+    std::string filler(pad, 'x'), zeros(pad, '0');
+    SCOPED_TRACE("filler of " + std::to_string(pad));
+    std::string elements = "<d a=\"" + filler + "\" p=\"1,1,25,255\">a</d><d p=\"2,1,25,255\" b=\"" + filler +
+                           "\">b</d>" + d("3," + zeros + "4", "c");
+    ASSERT_EQ(parse(doc(elements), SUB_FORMAT_BILIBILI), SUB_OK);
+    EXPECT_EQ(danmaku_cues(), (std::vector<danmaku_cue>{{1000, 4000, {"a"}, 1, 255, 25.0f},
+                                                        {2000, 5000, {"b"}, 1, 255, 25.0f},
+                                                        {3000, 6000, {"c"}, 4, kWhite, 25.0f}}));
+    ASSERT_EQ(parse(d("1", "a") + "<d " + filler + "p=\"2\">b</d>", SUB_FORMAT_BILIBILI), SUB_OK);
+    EXPECT_EQ(danmaku_cues(),
+              (std::vector<danmaku_cue>{{1000, 4000, {"a"}, 1, kWhite, 25.0f}, {2000, 5000, {"b"}, 1, kWhite, 25.0f}}));
+    ASSERT_EQ(parse(d("1", "a") + "<d p=\"2," + zeros, SUB_FORMAT_BILIBILI), SUB_OK);
+    EXPECT_EQ(danmaku_cues(), (std::vector<danmaku_cue>{{1000, 4000, {"a"}, 1, kWhite, 25.0f}}));
+  }
+}
+
+// The p attribute is looked for in a tag's first 1023 bytes: its '=' seen
+// up to the 1022nd, the value cut where the 1023 bytes end.
+TEST(Bilibili, AttributeAtTheTagCut) {
+  struct {
+    size_t filler;
+    std::vector<danmaku_cue> expected;
+  } const cases[] = {
+      {1016, {{5000, 8000, {"a"}, 1, kWhite, 25.0f}}},  // "5" the last byte kept
+      {1017, {{0, 3000, {"a"}, 1, kWhite, 25.0f}}},     // the value cut empty
+      {1018, {}},                                       // the '=' beyond
+  };
+  for (const auto &c : cases) {
+    std::string text = doc("<d " + std::string(c.filler, 'x') + "p=\"5\">a</d>" + d("9", "b"));
+    ASSERT_EQ(parse(text, SUB_FORMAT_BILIBILI), SUB_OK) << c.filler;
+    std::vector<danmaku_cue> expected = c.expected;
+    expected.push_back({9000, 12000, {"b"}, 1, kWhite, 25.0f});
+    EXPECT_EQ(danmaku_cues(), expected) << c.filler;
+  }
+}
+
 TEST(Bilibili, ManyUnclosedElementsStayLinear) {
   std::string text = "<i>";
   for (int i = 0; i < 200000; i++) text += "<d p=\"1\">a";
