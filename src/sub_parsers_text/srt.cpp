@@ -23,6 +23,9 @@ constexpr char kNoCues[] = "no SRT cues";
 }  // namespace
 
 int sub_parse_srt(const char *text, size_t text_len) {
+  // The block reader reads forward, and a cue it keeps has a line: once a
+  // line is stored the parse succeeds.
+  sub_views_end_as_stored nul_as_stored;
   sub_read_timed_blocks(text, text_len, {nullptr, true});
   return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }

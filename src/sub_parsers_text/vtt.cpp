@@ -44,6 +44,9 @@ bool is_keyword_line(std::string_view line) {
 }  // namespace
 
 int sub_parse_vtt(const char *text, size_t text_len) {
+  // The block reader reads forward, and a cue it keeps has a line: once a
+  // line is stored the parse succeeds.
+  sub_views_end_as_stored nul_as_stored;
   sub_read_timed_blocks(text, text_len, {is_keyword_line, false});
   return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }

@@ -175,6 +175,10 @@ int push_line(sub_state &st, sub_strlist *list, const char *text, size_t n, bool
   if (n && allow_view && may_keep_view(st, text, n)) {
     line = {text, n};
     st.last_view = line;
+    if (st.end_views_as_stored)
+      st.text[static_cast<size_t>(text - st.text) + n] = '\0';
+    else
+      st.views_unended = true;
   } else if (n) {
     auto *copy = static_cast<char *>(arena_alloc(&st.arena, n + 1, 1));
     if (!copy) return store_failed(st);
@@ -279,12 +283,13 @@ void sub_cues_discard() {
   }
   st.out_of_memory = false;
   st.last_view = sub_line{};
+  st.views_unended = false;
   arena_rewind(&st.arena);
 }
 
 void sub_cues_terminate_views() {
   const sub_state &st = sub_cur();
-  if (!st.last_view.text) return;
+  if (!st.views_unended) return;
   // Offsets from the start of the text, unsigned: a copy in the arena lies
   // below or beyond it and fails the one comparison.
   const uintptr_t base = reinterpret_cast<uintptr_t>(st.text);

@@ -8,7 +8,9 @@
 //
 // A cue line that stands unchanged in the decoded text stays there: the
 // store keeps a view of it and, once the parse has succeeded, writes a NUL
-// over the byte after it, so the text lives as long as the cues. Other lines
+// over the byte after it, so the text lives as long as the cues (a parser
+// that reads the text only forward has the NUL written as it stores the
+// line, see sub_views_end_as_stored). Other lines
 // (rewritten ones, and any view that could not be terminated without cutting
 // another) are copied into an arena owned by the state, as are the item
 // arrays of the line lists: a parse adds hundreds of thousands of short
@@ -127,6 +129,10 @@ struct sub_state {
   // The last cue line stored as a view of text in this parse (text null when
   // none): the next view must begin after its end byte, or be the same view.
   sub_line last_view;
+  // While set, a view gets its NUL as it is stored (sub_views_end_as_stored).
+  bool end_views_as_stored;
+  // A view of this parse still waits for its NUL.
+  bool views_unended;
   // Set when a cue, a line or a parser's own data could not be allocated:
   // the parse then ends with SUB_ERR_NOMEM instead of succeeding with part of
   // the file.
@@ -217,11 +223,34 @@ void sub_cue_withdraw_last();
 // SUB_KEPT_MEMORY_MAX.
 void sub_cues_discard();
 
+// While one lives, the cue lines stored as views of the current state's
+// text get their NUL at once, while those bytes are still in cache, rather
+// than in a pass over every line once the parse has succeeded. A parser may
+// open one only when both hold for it:
+// - it never reads a line's bytes, nor the byte after them, again once it
+//   has stored the line (it reads the text forward);
+// - once it has stored a line, it ends with SUB_OK, or with SUB_ERR_NOMEM,
+//   which ends the parse: no other parser reads a text it has written to.
+class sub_views_end_as_stored {
+ public:
+  sub_views_end_as_stored() : state_(sub_cur()), saved_(state_.end_views_as_stored) {
+    state_.end_views_as_stored = true;
+  }
+  ~sub_views_end_as_stored() { state_.end_views_as_stored = saved_; }
+  sub_views_end_as_stored(const sub_views_end_as_stored &) = delete;
+  sub_views_end_as_stored &operator=(const sub_views_end_as_stored &) = delete;
+
+ private:
+  sub_state &state_;
+  bool saved_;
+};
+
 // Records a parser run in the current state (see sub_attempt).
 void sub_attempt_record(int format, int status);
 
 // Ends the cue lines kept as views of the decoded text with their NUL, once
-// the parse has succeeded: no parser reads the text after this.
+// the parse has succeeded: no parser reads the text after this. Nothing to
+// do when every view got its NUL as it was stored.
 void sub_cues_terminate_views();
 
 // Returns the current state to the empty state at the start of a parse,

@@ -261,6 +261,43 @@ TEST_F(State, ViewEndsWithItsNulOnlyWhenTheParseEnds) {
   EXPECT_STREQ(text + 8, "three");
 }
 
+// A parser that reads forward has each view ended as it stores it, while the
+// bytes are in cache; what it copies, what it stores outside a scope and
+// the views of a later parser are ended as before.
+TEST_F(State, ViewsOfAForwardReaderEndAsTheyAreStored) {
+  const std::string source = "one \ntwo\nthree\nlast";
+  char *text = own_text(source);
+  const int cue = sub_cue_add(0, 1);
+  {
+    sub_views_end_as_stored outer;
+    ASSERT_EQ(sub_cue_add_line_n(cue, text, 3), 0);
+    EXPECT_EQ(text[3], '\0') << "ended on the trailing space at once";
+    {
+      sub_views_end_as_stored inner;
+      ASSERT_EQ(sub_cue_add_line_n(cue, text + 5, 3), 0);
+    }
+    EXPECT_TRUE(g_sub.end_views_as_stored) << "the inner scope gives back what it found";
+    ASSERT_EQ(sub_cue_add_line(cue, "copied"), 0);
+    EXPECT_FALSE(g_sub.views_unended);
+    sub_cues_terminate_views();
+    EXPECT_EQ(text[14], '\n') << "nothing written by the pass while every view is ended";
+  }
+  EXPECT_FALSE(g_sub.end_views_as_stored);
+  ASSERT_EQ(sub_cue_add_line_n(cue, text + 9, 5), 0);
+  ASSERT_EQ(sub_cue_add_line_n(cue, text + 15, 4), 0);
+  EXPECT_EQ(text[14], '\n') << "a view stored outside the scope waits for the parse to end";
+  EXPECT_TRUE(g_sub.views_unended);
+  sub_cues_terminate_views();
+  const sub_strlist &lines = g_sub.cues[cue].lines;
+  const char *expected[] = {"one", "two", "copied", "three", "last"};
+  ASSERT_EQ(lines.count, 5);
+  for (int i = 0; i < lines.count; i++) {
+    EXPECT_EQ(std::string(lines.items[i].text, lines.items[i].len), expected[i]) << "line " << i;
+    EXPECT_STREQ(lines.items[i].text, expected[i]) << "line " << i;
+  }
+  EXPECT_EQ(lines.items[4].text, text + 15) << "the last view ends on the padding";
+}
+
 // A parser that fails leaves the text as it found it for the next one, which
 // may keep views again from the start.
 TEST_F(State, DiscardedViewsAreForgottenAndNeverEnded) {
