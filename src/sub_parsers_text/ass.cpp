@@ -127,6 +127,9 @@ void ass_split_text_lines(int index, const char *text) {
 }
 
 int sub_parse_ass(const char *text, size_t text_len) {
+  // Events are read forward, and every cue counts: once a line is stored the
+  // parse succeeds.
+  sub_views_end_as_stored nul_as_stored;
   sub_line_reader reader(text, text_len);
   std::string_view line;
   bool found = false;

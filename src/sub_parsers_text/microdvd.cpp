@@ -161,6 +161,10 @@ bool add_text_lines(int cue, std::string_view text, sub_cue_line_buffer &line) {
 }  // namespace
 
 int sub_parse_microdvd(const char *text, size_t text_len) {
+  // Lines are read forward, a cue's text one mark after the other, and every
+  // cue counts: once a line is stored the parse succeeds (no SubViewer retry
+  // reads the text after it).
+  sub_views_end_as_stored nul_as_stored;
   sub_line_reader reader(text, text_len);
   sub_cue_line_buffer line_buf;
   std::string_view line;

@@ -95,6 +95,9 @@ int is_subviewer_ts(const char *line) {
 bool is_subviewer_ts_view(std::string_view line) { return matches_timing(line.data(), line.size()); }
 
 int sub_parse_subviewer(const char *text, size_t text_len) {
+  // Lines are read forward, a cue's text one marker after the other, and
+  // every cue counts: once a line is stored the parse succeeds.
+  sub_views_end_as_stored nul_as_stored;
   sub_line_reader reader(text, text_len);
   std::string_view line;
   if (!reader.next_cstr(line) || !sub_view_ieq(line, "[INFORMATION]")) {

@@ -75,6 +75,13 @@ const ass_case kCases[] = {
     {"colon before the hundredths",
      kEvents + dialogue("0:00:04:56,0:00:08:90", "third, with a comma"),
      {{4560, 8900, {"third, with a comma"}}}},
+    {"text cut at 65535 bytes, the next event whole",
+     kEvents + dialogue("0:00:01.00,0:00:02.00", std::string(65540, 'x') + "\\Ny") +
+         dialogue("0:00:03.00,0:00:04.00", "next\\Nlast"),
+     {{1000, 2000, {std::string(65535, 'x')}}, {3000, 4000, {"next", "last"}}}},
+    {"last line without a line end",
+     kEvents + dialogue("0:00:01.00,0:00:02.00", "a") + "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,b\\Nc",
+     {{1000, 2000, {"a"}}, {3000, 4000, {"b", "c"}}}},
 };
 
 class AssCases : public ::testing::TestWithParam<ass_case> {};
