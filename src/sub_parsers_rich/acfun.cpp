@@ -243,6 +243,10 @@ class shape_scan {
 
  private:
   bool at(char ch) const { return p_ < end_ && *p_ == ch; }
+  template <size_t n>
+  bool follows(const char (&bytes)[n]) const {
+    return static_cast<size_t>(end_ - p_) >= n - 1 && memcmp(p_, bytes, n - 1) == 0;
+  }
   void skip_blanks() {
     while (p_ < end_ && is_json_blank(*p_)) p_++;
   }
@@ -294,11 +298,26 @@ class shape_scan {
   // "c" and first "m" are both strings.
   bool object(bool candidate) {
     p_++;
-    skip_blanks();
     enum class member : uint8_t { absent, string, other };
     member c_kind = member::absent, m_kind = member::absent;
     std::string_view c, m;
-    bool closed = at('}');
+    bool closed;
+    // Most objects begin {"c":"...","m":"..." with no blanks: those two
+    // members are taken by their bytes, whatever follows as in any object.
+    if (follows(R"("c":")")) {
+      p_ += 4;
+      if (!string(&c_, &c)) return false;
+      c_kind = member::string;
+      if (follows(R"(,"m":")")) {
+        p_ += 5;
+        if (!string(&m_, &m)) return false;
+        m_kind = member::string;
+      }
+      if (!next_item('}', &closed) && !closed) return false;
+    } else {
+      skip_blanks();
+      closed = at('}');
+    }
     while (!closed) {
       std::string_view key, value;
       if (!at('"') || !key_string(&key)) return false;

@@ -103,6 +103,14 @@ const shape_case kReadCases[] = {
      std::string(10000, '[') + obj("1", "too deep") + "]," + obj("2", "d9998") + std::string(9998, ']') + "," +
          obj("3", "d0") + "]",
      true},
+    // Objects that begin {"c":"...","m":"..." are taken by those bytes first.
+    {"c alone", R"([{"c":"1"}])", false},
+    {"other members between c and m", R"([{"c":"1","x":1,"m":"a"},{"c":"2","m":"b","x":1}])", true},
+    {"blanks around the usual members",
+     R"([{"c":"1" ,"m":"a"},{"c":"2", "m":"b"},{ "c":"3","m":"c"},{"c":"4","m":"d" }])", true},
+    {"m not a string after c", R"([{"c":"1","m":5,"m":"late"},{"c":"2","m":null}])", false},
+    {"c not a string before m", R"([{"c":1,"m":"a"},{"c":true,"m":"b"}])", false},
+    {"m before c", R"([{"m":"a","c":"1"}])", true},
     {"long fraction", R"([{"n":0.0000000000000000000000000000000000000000000000000000000000000001})" + std::string("]"),
      false},
 };
@@ -134,6 +142,9 @@ const declined_case kDeclinedCases[] = {
     {"unclosed string", R"([{"c":"1","m":"a)"},
     {"text ends after a key", R"({"c")"},
     {"text ends inside a key", R"({"c)"},
+    {"text ends inside the usual members", R"([{"c":"1","m":")"},
+    {"text ends after the usual c", R"([{"c":"1",)"},
+    {"text ends in the usual c", R"([{"c":")"},
     {"garbage after", "[] x"},
     {"second root", "[][]"},
     {"leading zero", "[01]"},
