@@ -11,7 +11,6 @@
 // inner level stays as written).
 #include "sub_parsers_rich/ytxml.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -32,11 +31,16 @@ constexpr char kNoCues[] = "no YouTube XML cues";
 constexpr size_t kTagMax = 511;
 constexpr size_t kValueSize = 64;
 
-// Seconds as a float; a missing or non-numeric value is 0. False for NaN and
-// for values a float cannot hold. The value is a view into the tag (null
-// when the attribute is missing); a plain decimal is read where it stands,
-// anything else from a terminated copy, as the C library reads it.
-bool read_seconds(std::string_view value, float *out) {
+// A text element's start and dur in seconds, as read (0 when missing).
+struct element_seconds {
+  double start = 0, dur = 0;
+};
+
+// The seconds in a value, a view into the tag (null when the attribute is
+// missing); a missing or non-numeric value is 0. A plain decimal is read
+// where it stands, anything else from a terminated copy, as the C library
+// reads it.
+double read_seconds(std::string_view value) {
   double seconds = 0;
   if (value.data() && !sub_read_plain_decimal(value.data(), value.size(), &seconds)) {
     char copy[kValueSize];
@@ -44,6 +48,11 @@ bool read_seconds(std::string_view value, float *out) {
     copy[value.size()] = '\0';
     seconds = sub_strtod(copy, nullptr);
   }
+  return seconds;
+}
+
+// Seconds as a float; false for NaN and for values a float cannot hold.
+bool float_seconds(double seconds, float *out) {
   if (!(seconds >= -FLT_MAX && seconds <= FLT_MAX)) return false;
   *out = static_cast<float>(seconds);
   return true;
@@ -60,11 +69,10 @@ bool float_ms(float ms, int32_t *out) {
 // The attributes a text element's timing is read from, in this order.
 constexpr std::string_view kTimingNames[] = {"start", "dur"};
 
-// start_ms and end_ms of an element from its start and dur values, or false
-// when either is unusable.
-bool element_span(const std::string_view *values, int32_t *start_ms, int32_t *end_ms) {
+// start_ms and end_ms of an element, or false when either is unusable.
+bool element_span(const element_seconds &seconds, int32_t *start_ms, int32_t *end_ms) {
   float start = 0, dur = 0;
-  if (!read_seconds(values[0], &start) || !read_seconds(values[1], &dur)) return false;
+  if (!float_seconds(seconds.start, &start) || !float_seconds(seconds.dur, &dur)) return false;
   float start_product = start * 1000.0f;
   float end_sum = dur + start;
   float end_product = end_sum * 1000.0f;
@@ -75,36 +83,38 @@ bool is_text_element(const char *p, const char *end) {
   return end - p > 5 && sub_view_istart(std::string_view(p, 5), "<text") && (p[5] == ' ' || p[5] == '>');
 }
 
-// The longest value the usual tag's reading takes; longer ones (which the
-// lookup would cut at kValueSize - 1 bytes) go to the lookup.
-constexpr size_t kUsualValueMax = 32;
-
 bool starts_with(const char *p, const char *end, std::string_view prefix) {
   return static_cast<size_t>(end - p) >= prefix.size() && memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
-// The end of the digits and points at p when a '"' follows them, else null.
-const char *usual_value_end(const char *p, const char *end) {
-  const char *limit = p + std::min(static_cast<size_t>(end - p), kUsualValueMax);
-  while (p < limit && (sub_is_digit(static_cast<unsigned char>(*p)) || *p == '.')) p++;
-  return p < limit && *p == '"' ? p : nullptr;
+// A value that is a plain decimal up to its closing '"', read where it
+// stands: returns the quote, or null when the value is anything else.
+const char *read_usual_value(const char *p, const char *end, double *seconds) {
+  size_t n = sub_read_plain_decimal(p, static_cast<size_t>(end - p), seconds);
+  return n && p + n < end && p[n] == '"' ? p + n : nullptr;
 }
 
-// The start tag as YouTube writes it, <text start="S" dur="D"> with S and D
-// made of digits and points, read at its fixed places: returns its '>' and
-// sets the values the lookup would find, for no byte before the '>' is
-// another '>', '=' or quote. Null for any other spelling, left to the lookup.
-const char *read_usual_tag(const char *at, const char *end, std::string_view *timing) {
-  const char *start = at + 13;  // past <text start="
+// The start tag as YouTube writes it, <text start="S" dur="D"> with plain
+// decimals S and D, read at its fixed places: returns its '>' and sets the
+// seconds the lookup's values give, for no byte before the '>' is another
+// '>', '=' or quote, and no decimal is longer than the lookup's values. Null
+// for any other spelling, left to the lookup.
+const char *read_usual_tag(const char *at, const char *end, element_seconds *seconds) {
   if (!starts_with(at + 5, end, " start=\"")) return nullptr;
-  const char *start_end = usual_value_end(start, end);
+  const char *start_end = read_usual_value(at + 13, end, &seconds->start);
   if (!start_end || !starts_with(start_end, end, "\" dur=\"")) return nullptr;
-  const char *dur = start_end + 7;
-  const char *dur_end = usual_value_end(dur, end);
+  const char *dur_end = read_usual_value(start_end + 7, end, &seconds->dur);
   if (!dur_end || !starts_with(dur_end + 1, end, ">")) return nullptr;
-  timing[0] = std::string_view(start, static_cast<size_t>(start_end - start));
-  timing[1] = std::string_view(dur, static_cast<size_t>(dur_end - dur));
   return dur_end + 1;
+}
+
+// The tag at `at` read by the lookup, in one pass over its first kTagMax
+// bytes: returns its '>' (null when there is none) and sets its seconds.
+const char *look_up_tag(const char *at, const char *end, element_seconds *seconds) {
+  std::string_view values[2];
+  const char *gt = xml_find_tag_attrs(at, end, kTagMax, kTimingNames, values, 2, kValueSize);
+  if (gt) *seconds = {read_seconds(values[0]), read_seconds(values[1])};
+  return gt;
 }
 
 // The first "<text" (any case) at or after p, or null. Elements mostly
@@ -126,18 +136,16 @@ class ytxml_scan {
         cursor_ = at + 5;
         continue;
       }
-      // Otherwise the tag's '>' and its timing values are found in one pass
-      // over its first kTagMax bytes.
-      std::string_view timing[2];
-      const char *gt = read_usual_tag(at, end_, timing);
-      if (!gt) gt = xml_find_tag_attrs(at, end_, kTagMax, kTimingNames, timing, 2, kValueSize);
+      element_seconds seconds;
+      const char *gt = read_usual_tag(at, end_, &seconds);
+      if (!gt) gt = look_up_tag(at, end_, &seconds);
       if (!gt) return;
-      read_element(gt, timing);
+      read_element(gt, seconds);
     }
   }
 
  private:
-  void read_element(const char *gt, const std::string_view *timing) {
+  void read_element(const char *gt, const element_seconds &seconds) {
     bool self_closing = gt[-1] == '/';
     cursor_ = gt + 1;
     if (self_closing) return;  // no content, so no cue
@@ -150,7 +158,7 @@ class ytxml_scan {
                                   : sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
     cursor_ = close + 7;
     int32_t start_ms = 0, end_ms = 0;
-    if (!element_span(timing, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;
+    if (!element_span(seconds, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;
     int index = sub_cue_add(start_ms, end_ms);
     if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
   }
