@@ -346,16 +346,13 @@ class ttml_scan {
     const char *gt = xml_find_tag_attrs(at, end_, kParagraphTagMax, kNames, values, 4, kValueSize);
     if (!gt) return false;
     const std::string_view begin = values[0], end = values[1], dur = values[2], container = values[3];
-    // Plain text is seen to end at the closing tag in the one scan.
-    const char *close = sub_plain_content_end(gt + 1, end_, "</p>", 4);
-    const bool plain = close != nullptr;
-    if (!plain) close = close_p_.find(gt);
+    // The closing tag and the text are found in one scan of the content.
+    std::string_view line;
+    const char *close = sub_element_text(gt + 1, close_p_, text_, SUB_CUE_LINE_MAX, &line);
     if (!close) {
       cursor_ = gt + 1;
       return true;
     }
-    std::string_view line = plain ? sub_plain_text(gt + 1, close, SUB_CUE_LINE_MAX)
-                                  : sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
     ttml_span model = timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"),
                                           std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
 

@@ -195,19 +195,163 @@ std::string_view sub_plain_text(const char *begin, const char *end, size_t max) 
   return sub_view_trim(std::string_view(begin, std::min(static_cast<size_t>(end - begin), max)));
 }
 
-std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max, sub_br br) {
-  // Most captions are plain text: nothing to drop or decode, so the line is
-  // the content itself, trimmed, and need not be copied.
-  const char *limit = static_cast<size_t>(end - begin) > max ? begin + max : end;
-  if (sub_find_markup_byte(begin, limit) == limit) return sub_plain_text(begin, end, max);
-  size_t n = sub_copy_text_outside_tags(begin, end, out, max, br);
-  if (memchr(out, '&', n)) {
+namespace {
+
+// The n bytes copied into out made a cue line: references decoded when an
+// '&' was copied, blanks trimmed, a NUL after it.
+std::string_view finish_line(char *out, size_t n, bool copied_amp) {
+  out[n] = '\0';
+  if (copied_amp) {
     sub_html_decode_inplace(out);
     n = strlen(out);
   }
   std::string_view line = sub_view_trim(std::string_view(out, n));
   out[line.data() - out + line.size()] = '\0';
   return line;
+}
+
+}  // namespace
+
+std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max, sub_br br) {
+  // Most captions are plain text: nothing to drop or decode, so the line is
+  // the content itself, trimmed, and need not be copied.
+  const char *limit = static_cast<size_t>(end - begin) > max ? begin + max : end;
+  if (sub_find_markup_byte(begin, limit) == limit) return sub_plain_text(begin, end, max);
+  size_t n = sub_copy_text_outside_tags(begin, end, out, max, br);
+  return finish_line(out, n, memchr(out, '&', n) != nullptr);
+}
+
+namespace {
+
+// The '<', '>' and '&' of [begin, end), handed back in order. Each 16 bytes
+// are looked at once (SSE2), the last block ending at end and overlapping
+// the one before it; a byte loop makes the mask of a text under 16 bytes,
+// and of every block on the portable path.
+class markup_bytes {
+ public:
+  markup_bytes(const char *begin, const char *end) : begin_(begin), end_(end), block_(begin) { load(); }
+
+  // The next one, or end when there is none.
+  const char *next() {
+    while (mask_ == 0) {
+      if (static_cast<size_t>(end_ - block_) <= kBlock) return end_;
+      block_ += kBlock;
+      load();
+    }
+    const char *hit = block_ + __builtin_ctz(mask_);
+    mask_ &= mask_ - 1;
+    return hit;
+  }
+
+ private:
+  static constexpr size_t kBlock = 16;
+
+  void load() {
+    const size_t n = std::min(kBlock, static_cast<size_t>(end_ - block_));
+#if defined(__SSE2__)
+    if (n == kBlock) {
+      mask_ = markup_mask<true>(block_);
+      return;
+    }
+    if (static_cast<size_t>(end_ - begin_) >= kBlock) {  // bytes before block_ are handed back already
+      mask_ = markup_mask<true>(end_ - kBlock) >> (kBlock - n);
+      return;
+    }
+#endif
+    mask_ = 0;
+    for (size_t i = 0; i < n; i++)
+      if (block_[i] == '<' || block_[i] == '>' || block_[i] == '&') mask_ |= 1u << i;
+  }
+
+  const char *begin_;
+  const char *end_;
+  const char *block_;  // bit i of mask_ stands for block_[i]
+  unsigned mask_ = 0;
+};
+
+// The text outside tags, copied as sub_copy_text_outside_tags copies it,
+// from the markup bytes of the content handed over in order.
+class outside_tags_copy {
+ public:
+  outside_tags_copy(const char *begin, char *out, size_t max, sub_br br) : run_(begin), out_(out), max_(max), br_(br) {}
+
+  // Takes the next markup byte; false once the copy is full.
+  bool take(const char *m) {
+    if (tag_) {  // inside a tag only its '>' counts
+      if (*m == '>') {
+        if (br_ == sub_br::line_feed && n_ < max_ && is_br_tag(tag_ + 1, m)) out_[n_++] = '\n';
+        tag_ = nullptr;
+        run_ = m + 1;
+      }
+      return true;
+    }
+    if (*m == '&') {
+      if (static_cast<size_t>(m - run_) < max_ - n_) copied_amp_ = true;
+      return true;
+    }
+    copy_run(m);
+    if (n_ >= max_) return false;
+    if (*m == '<')
+      tag_ = m;
+    else
+      run_ = m + 1;  // a stray '>' is dropped
+    return true;
+  }
+
+  // The content ends at close (a tag left open there ends the copy).
+  std::string_view line(const char *close) {
+    if (!tag_) copy_run(close);
+    return finish_line(out_, n_, copied_amp_);
+  }
+
+ private:
+  void copy_run(const char *stop) {
+    size_t k = std::min(static_cast<size_t>(stop - run_), max_ - n_);
+    memcpy(out_ + n_, run_, k);
+    n_ += k;
+  }
+
+  const char *run_;            // outside a tag: where the text since the last tag began
+  const char *tag_ = nullptr;  // inside a tag: its '<'
+  char *out_;
+  size_t max_;
+  size_t n_ = 0;
+  bool copied_amp_ = false;
+  sub_br br_;
+};
+
+}  // namespace
+
+const char *sub_element_text(const char *begin, sub_forward_finder &closing, char *out, size_t max,
+                             std::string_view *line, sub_br br) {
+  const char *close = nullptr;
+  if (closing.known(begin, &close)) {
+    if (close) *line = sub_markup_text(begin, close, out, max, br);
+    return close;
+  }
+  const char *const end = closing.end();
+  markup_bytes bytes(begin, end);
+  const char *m = bytes.next();
+  // No markup before the closing tag, or none in the first max bytes: the
+  // line lies in the content, as sub_markup_text leaves it.
+  auto closes = [&closing](const char *p) { return *p == '<' && closing.at(p); };
+  const bool plain = m == end || closes(m) || static_cast<size_t>(m - begin) >= max;
+  outside_tags_copy copy(begin, out, max, br);
+  bool copying = !plain;
+  while (m != end && !closes(m)) {
+    if (!copying) {  // only the closing tag is still wanted
+      m = closing.find(m);
+      break;
+    }
+    copying = copy.take(m);
+    m = bytes.next();
+  }
+  if (!m || m == end) {
+    closing.note(begin, nullptr);
+    return nullptr;
+  }
+  *line = plain ? sub_plain_text(begin, m, max) : copy.line(m);
+  return m;
 }
 
 const char *sub_find_ci(const char *begin, const char *end, const char *needle, size_t n) {
@@ -228,9 +372,20 @@ const char *sub_find_ci(const char *begin, const char *end, const char *needle, 
   return nullptr;
 }
 
-const char *sub_forward_finder::find(const char *from) {
-  if (searched_from_ && from >= searched_from_ && (!found_ || found_ >= from)) return found_;
+bool sub_forward_finder::known(const char *from, const char **found) const {
+  if (!searched_from_ || from < searched_from_ || (found_ && found_ < from)) return false;
+  *found = found_;
+  return true;
+}
+
+void sub_forward_finder::note(const char *from, const char *found) {
   searched_from_ = from;
-  found_ = sub_find_ci(from, end_, needle_, n_);
+  found_ = found;
+}
+
+const char *sub_forward_finder::find(const char *from) {
+  const char *found = nullptr;
+  if (known(from, &found)) return found;
+  note(from, sub_find_ci(from, end_, needle_, n_));
   return found_;
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "sub_util/strings.h"
+
 // Replaces character references in place: the named ones &nbsp; &NBSP; (both
 // a plain SPACE), &amp; &lt; &gt; &quot; &apos; (exact case), and numeric ones
 // (&#65; &#x41;) as UTF-8. A numeric value above 0xFFFF is dropped; a value of
@@ -48,6 +50,16 @@ std::string_view sub_plain_text(const char *begin, const char *end, size_t max);
 std::string_view sub_markup_text(const char *begin, const char *end, char *out, size_t max,
                                  sub_br br = sub_br::line_feed);
 
+class sub_forward_finder;
+
+// The content of an element that starts at begin and ends at the first
+// closing tag `closing` finds at or after begin (its needle begins with
+// '<'), read in one scan that finds that tag and copies the text on the way.
+// Returns the closing tag, or null when there is none (*line untouched);
+// *line is then what sub_markup_text(begin, close, out, max, br) gives.
+const char *sub_element_text(const char *begin, sub_forward_finder &closing, char *out, size_t max,
+                             std::string_view *line, sub_br br = sub_br::line_feed);
+
 // First ASCII case-insensitive occurrence of needle (n bytes, n >= 1) that
 // lies wholly inside [begin, end), or null.
 const char *sub_find_ci(const char *begin, const char *end, const char *needle, size_t n);
@@ -61,6 +73,13 @@ class sub_forward_finder {
   sub_forward_finder(const char *needle, size_t n, const char *end) : needle_(needle), n_(n), end_(end) {}
   // The first occurrence at or after from, or null.
   const char *find(const char *from);
+  // Whether the answer for from is known without a search; it is then in *found.
+  bool known(const char *from, const char **found) const;
+  // Keeps the answer of a search for from made elsewhere.
+  void note(const char *from, const char *found);
+  // Whether the needle starts at p and ends before the end.
+  bool at(const char *p) const { return static_cast<size_t>(end_ - p) >= n_ && sub_mem_ieq(p, needle_, n_); }
+  const char *end() const { return end_; }
 
  private:
   const char *needle_;

@@ -244,6 +244,93 @@ TEST_P(MarkupTextTest, PlainTextIsTheSameLine) {
 
 INSTANTIATE_TEST_SUITE_P(Markup, MarkupTextTest, ::testing::ValuesIn(kMarkupTextCases), subtest::case_name());
 
+// Contents whose markup bytes, references, tags left open and closing tags
+// meet the 16-byte blocks of the scan and the copy's limit in every way.
+const std::string kElementContents[] = {
+    "hello</p>",
+    "  plain, trimmed \n</P>after",
+    "</p>",
+    "a<br/>b</p>",
+    "me here<br/>come<span tts:fontStyle=\"italic\">stop</span> and listen</p>",
+    "x&amp;y &lt;i&gt; &#65;&#x42; &copy;</p>",
+    "<i a='&amp;'>tag &amp; text</i>&</p>",
+    "a>b>>c</p>",
+    "a<<b>c</p>",
+    "an open tag <i</p>",
+    "a <b c='</p>'>d</p>",
+    "a</pre>b</p>",
+    "a</p",
+    "no closing tag at all <b>x</b>",
+    "one<BR>two<tt:br/>three<br />four<xbr/>five</p>",
+    "0123456789abcdef<br/>0123456789abcdef&amp;0123456789abcdef</p>",
+    "0123456789abcdef0123456789abcdef</p>",
+    "<span>poux</span><br/><span>chez</span></p>",
+    "</p></p>",
+    std::string("<i>a\0&amp;</i>b\0&amp;</p>", 25),  // a NUL ends the decoded text, if an '&' is copied
+};
+
+// The one scan gives what a search for the closing tag and sub_markup_text
+// give: the same closing tag, the same line in the same place, for the
+// element at every offset of a block, the document cut at every length and
+// limits cutting the copy anywhere, with both treatments of br.
+TEST(Markup, ElementTextMatchesSearchAndMarkupText) {
+  for (const std::string &content : kElementContents) {
+    for (size_t before = 0; before <= 17; before++) {
+      const std::string doc = std::string(before, '.') + content + "<p>tail</p>";
+      const char *begin = doc.data() + before;
+      for (size_t len = before; len <= doc.size(); len++) {
+        const char *end = doc.data() + len;
+        const char *want = sub_find_ci(begin, end, "</p>", 4);
+        for (size_t max : {0u, 1u, 2u, 3u, 5u, 8u, 16u, 17u, 33u, 100u}) {
+          for (sub_br br : {sub_br::line_feed, sub_br::dropped}) {
+            std::string out(max + 1, '#'), want_out(max + 1, '#');
+            std::string_view line = "untouched";
+            sub_forward_finder finder("</p>", 4, end);
+            const char *close = sub_element_text(begin, finder, out.data(), max, &line, br);
+            const std::string where =
+                content + " " + std::to_string(before) + " " + std::to_string(len) + " " + std::to_string(max);
+            ASSERT_EQ(close, want) << where;
+            if (!want) {
+              EXPECT_EQ(line, "untouched") << where;
+              continue;
+            }
+            std::string_view want_line = sub_markup_text(begin, want, want_out.data(), max, br);
+            EXPECT_EQ(line, want_line) << where;
+            const bool in_place = want_line.data() >= begin && want_line.data() <= want;
+            if (in_place) {
+              EXPECT_EQ(line.data(), want_line.data()) << where;
+            } else {
+              EXPECT_EQ(line.data() - out.data(), want_line.data() - want_out.data()) << where;
+              EXPECT_EQ(line.data()[line.size()], '\0') << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The finder's knowledge is used and kept: a scan that finds no closing tag
+// leaves it knowing there is none from there on, and an answer it knows
+// already is the one given.
+TEST(Markup, ElementTextSharesTheFinder) {
+  const std::string doc = "<p>a<br/>b</p><p>c<i>d</i><p>never closed <b>e</b>";
+  const char *b = doc.data(), *e = b + doc.size();
+  char out[64];
+  std::string_view line;
+  sub_forward_finder finder("</p>", 4, e);
+  ASSERT_EQ(finder.find(b), b + 10);  // known before the first element is read
+  EXPECT_EQ(sub_element_text(b + 3, finder, out, 63, &line), b + 10);
+  EXPECT_EQ(line, "a\nb");
+  EXPECT_EQ(sub_element_text(b + 17, finder, out, 63, &line), nullptr);
+  const char *found = b;
+  EXPECT_TRUE(finder.known(b + 17, &found));
+  EXPECT_EQ(found, nullptr);
+  EXPECT_TRUE(finder.known(b + 29, &found));
+  EXPECT_EQ(sub_element_text(b + 29, finder, out, 63, &line), nullptr);
+  EXPECT_EQ(finder.find(b + 17), nullptr);
+}
+
 struct attr_case {
   const char *name;
   const char *tag;
