@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sub_parsers_rich/xml_attr.h"
+#include "sub_util/state.h"
 #include "sub_util/strings.h"
 #include "sub_util/timestamp.h"
 
@@ -47,6 +48,28 @@ int64_t frames_field_ms(std::string_view value, const ttml_timing &rates, unsign
   return ms > 0 ? ms : 0;
 }
 
+// The usual "hh:mm:ss.fff" (two or three hour digits, '.' or ',') as the
+// whole value, read at fixed positions: what sub_parse_hms_ms_view gives for
+// it (no field is range checked there either), and it has no frames field.
+// -1 for any other spelling, and for a time past the limit.
+constexpr sub_shape8 kUsualClockHead("00:00:00"), kUsualClockTail("0:00.000");
+
+inline int usual_clock(std::string_view value) {
+  const size_t hundreds = value.size() - 12;  // a third hour digit
+  if (hundreds > 1) return -1;
+  const char *p = value.data();
+  const char *q = p + hundreds;
+  if (!kUsualClockHead.matches(q) || !kUsualClockTail.matches(q + 4)) return -1;
+  int64_t hours = sub_two_digits(q);
+  if (hundreds) {
+    if (!sub_is_digit(static_cast<unsigned char>(p[0]))) return -1;
+    hours += (p[0] - '0') * 100;
+  }
+  int64_t ms = hours * 3600000 + sub_two_digits(q + 3) * 60000 + sub_two_digits(q + 6) * 1000 +
+               sub_two_digits(q + 9) * 10 + (q[11] - '0');
+  return ms <= SUB_MAX_MS ? static_cast<int>(ms) : -1;
+}
+
 // A begin, end or dur value: a clock time, else an offset time; -1 when
 // absent, unreadable or negative. Default rates are noted, not warned about.
 // *clock (when asked for) is the value read as a clock time alone, -1 when
@@ -73,8 +96,11 @@ struct timing_values {
 timing_values read_values(std::string_view begin, std::string_view end, std::string_view dur,
                           const ttml_timing &rates) {
   timing_values v{};
-  v.begin = model_time(begin, rates, &v.defaults, &v.begin_clock);
-  v.end = model_time(end, rates, &v.defaults, &v.end_clock);
+  // Most values are clock times of the usual spelling.
+  v.begin_clock = usual_clock(begin);
+  v.begin = v.begin_clock >= 0 ? v.begin_clock : model_time(begin, rates, &v.defaults, &v.begin_clock);
+  v.end_clock = usual_clock(end);
+  v.end = v.end_clock >= 0 ? v.end_clock : model_time(end, rates, &v.defaults, &v.end_clock);
   v.dur = model_time(dur, rates, &v.defaults);
   v.end_unreadable = (!end.empty() && v.end < 0) || (!dur.empty() && v.dur < 0);
   return v;

@@ -144,6 +144,45 @@ TEST(TtmlTimeline, FramesFieldOnlyAfterThreeFields) {
   }
 }
 
+// Clock times of the usual spelling are read at fixed positions; every
+// spelling beside them (other lengths, a frames field, a stray byte, a time
+// past the limit) reads as the general reader has it.
+TEST(TtmlTimeline, UsualClockReadsAsTheGeneralReader) {
+  struct usual_case {
+    const char *value;
+    int clock;      // as a clock time alone
+    int64_t begin;  // as the paragraph's begin
+  };
+  const usual_case kCases[] = {
+      {"00:00:01.500", 1500, 1500},
+      {"00:00:01,500", 1500, 1500},
+      {"99:59:59.999", 359999999, 359999999},
+      {"00:99:99.999", 6039999, 6039999},  // the fields are not range checked
+      {"100:00:00.000", 360000000, 360000000},
+      {"596:31:23.647", 2147483647, 2147483647},  // the last time there is
+      {"596:31:23.648", -1, 0},
+      {"999:59:59.999", -1, 0},
+      {"1000:00:00.000", -1, 0},
+      {"0:00:01.000", 1000, 1000},
+      {"00:00:01.0000", 1000, 1000},
+      {"00:00:01.500 ", 1500, 1500},
+      {"x00:00:01.000", 1000, 1000},
+      {"00:00:01.00x", 1000, 1000},
+      {"0a:00:01.000", -1, 0},
+      {"00:00:01:000", 1000, 1000},
+      {"00:00:01:012", 1000, 1480},  // 12 frames at 25 per second
+  };
+  const ttml_timing rates{0, 0.0, 1, 25.0, 1.0};
+  for (const usual_case &c : kCases) {
+    ttml_timeline timeline;
+    ttml_span span = timeline.paragraph(c.value, c.value, "", false, "", rates);
+    EXPECT_EQ(span.begin_clock, c.clock) << c.value;
+    EXPECT_EQ(span.end_clock, c.clock) << c.value;
+    EXPECT_EQ(span.begin, c.begin) << c.value;
+    EXPECT_EQ(span.end, c.clock >= 0 ? c.begin : kTtmlOpen) << c.value;
+  }
+}
+
 // Values handed over in place (views into a longer text) are read to their
 // ends only: the same span, clock times and default rates as exact copies.
 TEST(TtmlTimeline, ValuesInPlaceReadAsCopies) {
