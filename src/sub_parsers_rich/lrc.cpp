@@ -96,14 +96,57 @@ struct entries {
   bool grow_failed() const { return keys.grow_failed || lyrics.grow_failed; }
 };
 
+// Minutes and seconds as a time tag gives them, in double precision: minutes
+// are widened before multiplying, so huge values saturate instead of
+// overflowing, and the product is truncated as it comes ("00:02.01" is 2009).
+int32_t minutes_seconds_ms(double minutes, double seconds) {
+  return sub_trunc_i32((minutes * 60.0 + seconds) * 1000.0);
+}
+
 // A number field as atof reads it; NaN and the infinities count as no number.
 // "mm:ss.xx" (the tag starts with a digit and holds a colon): minutes are the
-// leading digits, seconds whatever number follows the first colon. Minutes
-// are widened before multiplying, so huge values saturate instead of
-// overflowing.
+// leading digits, seconds whatever number follows the first colon.
 int32_t tag_time_ms(const char *tag, const char *colon) {
-  double minutes = static_cast<double>(sub_atoi(tag));
-  return sub_trunc_i32((minutes * 60.0 + sub_atof_finite(colon + 1)) * 1000.0);
+  return minutes_seconds_ms(static_cast<double>(sub_atoi(tag)), sub_atof_finite(colon + 1));
+}
+
+// The usual time tag, read in one pass without a call: up to nine digits of
+// minutes (they stay in the int range), the colon, then up to the closing
+// bracket at most fifteen digits with at most one point among or after them
+// ("02:15.30"). Their value is the quotient strtod rounds from those digits
+// (an integer below 2^53 over a power of ten that is an exact double).
+// `content` is what stands between the brackets; false for any other tag,
+// which tag_time_ms reads to the same result.
+bool read_usual_time(std::string_view content, size_t colon, int32_t *ms) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kMaxDigits = 15;
+  if (colon == 0 || colon > 9) return false;
+  auto digit_at = [&](size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(content[i])) - unsigned{'0'};
+  };
+  uint32_t minutes = 0;
+  for (size_t i = 0; i < colon; i++) {
+    if (digit_at(i) > 9) return false;
+    minutes = minutes * 10 + digit_at(i);
+  }
+  uint64_t mantissa = 0;
+  int digits = 0, fraction = 0;
+  bool point = false;
+  for (size_t i = colon + 1; i < content.size(); i++) {
+    if (digit_at(i) <= 9) {
+      mantissa = mantissa * 10 + digit_at(i);
+      digits++;
+      fraction += point;
+    } else if (content[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > kMaxDigits) return false;
+  *ms = minutes_seconds_ms(static_cast<double>(minutes), static_cast<double>(mantissa) / kPow10[fraction]);
+  return true;
 }
 
 bool is_offset_key(const char *tag, size_t key_len) {
@@ -121,6 +164,10 @@ struct line_tags {
 // position of its first colon (npos when it has none). Numbers are read in
 // place when the content is shorter than the cut: they stop at the ']'.
 void read_tag(std::string_view content, size_t colon, line_tags *tags, double *offset) {
+  if (tags->count < kMaxTimesPerLine && read_usual_time(content, colon, &tags->times[tags->count])) {
+    tags->count++;
+    return;
+  }
   char cut[kTagBufferSize];
   const char *tag = content.data();
   if (content.size() > kTagBufferSize - 1) {

@@ -1,7 +1,11 @@
 // LRC lyrics through the public interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 #include "test_support.h"
@@ -177,6 +181,85 @@ TEST(Lrc, RepeatedTimesAmongManyLastTheDefault) {
   }
   ASSERT_EQ(parse(text, SUB_FORMAT_LRC), SUB_OK) << sub_last_error();
   EXPECT_EQ(cues(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A time tag's start as the C library reads the tag's parts: the minutes as
+// atoi reads them (saturated at the int range), the seconds after the first
+// colon as strtod does (0 for NaN and the infinities), truncated.
+int32_t c_library_start_ms(const std::string &minutes, const std::string &seconds) {
+  long long m = strtoll(minutes.c_str(), nullptr, 10);
+  m = std::clamp<long long>(m, INT32_MIN, INT32_MAX);
+  double s = strtod(seconds.c_str(), nullptr);
+  if (!std::isfinite(s)) s = 0.0;
+  double ms = (static_cast<double>(m) * 60.0 + s) * 1000.0;
+  if (std::isnan(ms)) return 0;
+  if (ms <= INT32_MIN) return INT32_MIN;
+  if (ms >= INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(ms);
+}
+
+void expect_start_read_as_c_library(const std::string &minutes, const std::string &seconds) {
+  std::string text = "[" + minutes + ":" + seconds + "]x";
+  ASSERT_EQ(parse(text, SUB_FORMAT_LRC), SUB_OK) << text;
+  ASSERT_EQ(sub_cue_count(), 1) << text;
+  EXPECT_EQ(sub_cue_start_ms(0), c_library_start_ms(minutes, seconds)) << text;
+}
+
+// The usual tags (minutes of one to nine digits, seconds of up to fifteen
+// digits with a point) are read without the C library; every time must come
+// out as the C library's reading gives it, on both sides of each limit.
+TEST(Lrc, TimeTagsReadAsTheCLibraryReadsThem) {
+  const char *minutes[] = {"0",     "00",        "7",          "59",         "100",
+                           "35791", "123456789", "0000000001", "2147483647", "99999999999"};
+  const char *seconds[] = {"00",
+                           "5",
+                           "02.01",
+                           "2.01",
+                           "59.99",
+                           "1.5",
+                           "0.29",
+                           "12.345",
+                           "1.0005",
+                           "12.",
+                           ".5",
+                           "123456789012345",
+                           "1234567890123456",
+                           "0.00000000000001",
+                           "00000000000000.5",
+                           "000000000000000.5",
+                           "99999999999999.9",
+                           "+5.5",
+                           "-5.5",
+                           " 5.5",
+                           "5.5.5",
+                           "5e1",
+                           "5E-1",
+                           "0x10",
+                           "1.5x",
+                           "01:50",
+                           "nan",
+                           "inf",
+                           "1e309",
+                           "."};
+  for (const char *m : minutes)
+    for (const char *s : seconds) expect_start_read_as_c_library(m, s);
+}
+
+TEST(Lrc, RandomTimeTagsReadAsTheCLibraryReadsThem) {
+  std::mt19937 rng(2026);
+  const char alphabet[] = "0123456789012345678901234567890123456789..+-e: x";
+  for (int round = 0; round < 20000; round++) {
+    std::string m(1 + rng() % 11, '0');
+    for (char &c : m) c = static_cast<char>('0' + rng() % 10);
+    std::string s(rng() % 19, '0');
+    for (char &c : s) c = alphabet[rng() % (sizeof alphabet - 1)];
+    expect_start_read_as_c_library(m, s);
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace
