@@ -268,9 +268,15 @@ struct cue_heads {
     return true;
   }
 
-  // One cue a head, lasting until the next head's time.
+  // One cue a head, lasting until the next head's time. A lyric that stands
+  // before the one of the head ahead of it in the text is copied, not kept in
+  // place (see sub_cue_add_line_n), and the text has long left the cache:
+  // such lyrics are fetched a few heads ahead.
   void add_cues(const char *text) const {
+    constexpr size_t kAhead = 16;
     for (size_t h = 0; h < heads.count; h++) {
+      if (size_t a = h + kAhead; a < heads.count && heads.items[a].lyric.offset < heads.items[a - 1].lyric.offset)
+        __builtin_prefetch(text + heads.items[a].lyric.offset);
       int32_t start = heads.items[h].start;
       bool alone = !(repeated.items[h / 64] >> (h % 64) & 1);
       int32_t end = alone && h + 1 < heads.count ? heads.items[h + 1].start : sub_default_end_ms(start);
