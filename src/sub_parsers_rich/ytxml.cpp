@@ -172,6 +172,9 @@ class ytxml_scan {
 }  // namespace
 
 int sub_parse_ytxml(const char *text, size_t) {
+  // The scan reads forward, never behind a line it has stored, and a line
+  // is stored only with its cue: once one is stored the parse succeeds.
+  sub_views_end_as_stored nul_as_stored;
   // Every search ends at the first NUL, as a C string would.
   ytxml_scan scan(text, text + strlen(text));
   scan.run();

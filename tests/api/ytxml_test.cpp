@@ -70,6 +70,12 @@ const ytxml_case kCases[] = {
      "<text dur=\"1\" x=\"" + std::string(400, 'x') + "\" start=\"5\">a</text><text dur=\"1\" x=\"" +
          std::string(500, 'x') + "\" start=\"5\">b</text>",
      {{5000, 6000, {"a"}}, {0, 1000, {"b"}}}},
+    {"line_cut_at_65535_bytes_then_the_next_element",
+     "<text start=\"1\" dur=\"1\">" + std::string(65540, 'x') + "</text><text start=\"2\" dur=\"1\">next</text>",
+     {{1000, 2000, {std::string(65535, 'x')}}, {2000, 3000, {"next"}}}},
+    {"blanks_after_lines_in_place",
+     "<text start=\"1\" dur=\"1\"> a </text><text start=\"2\" dur=\"1\">b\n</text><text start=\"3\" dur=\"1\">c</text>",
+     {{1000, 2000, {"a"}}, {2000, 3000, {"b"}}, {3000, 4000, {"c"}}}},
     {"tags_beside_the_usual_spelling",
      "<text start=\"1.5\" dur=\"2\">a</text><text Start=\"1\" dur=\"1\">b</text>"
      "<text start=\"2\" dur=\"1\" >c</text><text start=\"-1\" dur=\"3\">d</text><text start=\"3\" dur=\"1\"/>"
@@ -118,6 +124,12 @@ TEST(Ytxml, DocumentCutAtEveryLengthKeepsTheWholeElements) {
     if (len == text.size()) expected.push_back({2500, 3750, {"b"}});
     EXPECT_EQ(cues(), expected) << len;
   }
+}
+
+TEST(Ytxml, LastElementEndsTheText) {
+  ASSERT_EQ(parse("<text start=\"1\" dur=\"1\">a</text><text start=\"2\" dur=\"1\">b</text>", SUB_FORMAT_YTXML),
+            SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"a"}}, {2000, 3000, {"b"}}}));
 }
 
 TEST(Ytxml, LongContentIsCut) {
