@@ -202,19 +202,32 @@ bool is_plain_byte(char ch) {
 // The first byte from p on that a string does not hold as it stands: its
 // closing quote, a backslash, a control character, or (without multi_byte)
 // the lead of a multi-byte sequence; end when there is none.
+#if defined(__SSE2__)
+// One bit for each byte of the 16 at p that plain_run_end stops at.
+template <bool multi_byte>
+uint32_t stop_bits(const char *p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  // Compared as signed bytes, 0x80 to 0xFF lie below the space too; an
+  // unsigned minimum singles out the control bytes alone.
+  __m128i low =
+      multi_byte ? _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v) : _mm_cmplt_epi8(v, _mm_set1_epi8(' '));
+  __m128i stop =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), low);
+  return static_cast<uint32_t>(_mm_movemask_epi8(stop));
+}
+#endif
+
 template <bool multi_byte>
 const char *plain_run_end(const char *p, const char *end) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
-  const __m128i last_control = _mm_set1_epi8(0x1F);
-  for (; end - p >= 16; p += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    // Compared as signed bytes, 0x80 to 0xFF lie below the space too; an
-    // unsigned minimum singles out the control bytes alone.
-    __m128i low = multi_byte ? _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v) : _mm_cmplt_epi8(v, space);
-    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), low);
-    int hit = _mm_movemask_epi8(stop);
-    if (hit) return p + __builtin_ctz(static_cast<unsigned>(hit));
+  // Two blocks a step: most strings end within 32 bytes.
+  for (; end - p >= 32; p += 32) {
+    uint32_t hit = stop_bits<multi_byte>(p) | stop_bits<multi_byte>(p + 16) << 16;
+    if (hit) return p + __builtin_ctz(hit);
+  }
+  if (end - p >= 16) {
+    if (uint32_t hit = stop_bits<multi_byte>(p)) return p + __builtin_ctz(hit);
+    p += 16;
   }
 #endif
   while (p < end && is_plain_byte<multi_byte>(*p)) p++;
