@@ -26,13 +26,14 @@
 
 namespace {
 
+constexpr uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
 // The number of decimal digits of u: the bit length times log10(2) (1233 /
 // 4096) is the digit count or one more than it, which one comparison tells.
 unsigned digit_count(uint32_t u) {
-  static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
   uint32_t v = u | 1;  // as many digits as u, and a bit length for 0
   unsigned guess = static_cast<unsigned>(32 - __builtin_clz(v)) * 1233 >> 12;
-  return guess + (v >= kPowers[guess]);
+  return guess + (v >= kPowersOfTen[guess]);
 }
 
 unsigned decimal_length(uint32_t u) { return digit_count(u); }
@@ -49,13 +50,12 @@ constexpr auto kDigitPairs = [] {
 
 void put_pair(char *at, uint32_t pair) { memcpy(at, &kDigitPairs[2 * pair], 2); }
 
-// u in decimal; returns its end. Below 10^8 (every time in milliseconds up
-// to 27 hours), all eight digits are made with their leading zeros, with no
-// division waiting on another, and the wanted ones stored at once: 8 bytes
-// are written, which room for 11 holds. Above, the digits past the first
-// eight are put in front.
-[[gnu::always_inline]] inline char *put_decimal(char *d, uint32_t u) {
-  unsigned n = digit_count(u);
+// The n digits of u in decimal; returns their end. Below 10^8 (every time in
+// milliseconds up to 27 hours), all eight digits are made with their
+// leading zeros, with no division waiting on another, and the wanted ones
+// stored at once: 8 bytes are written, which room for 11 holds. Above, the
+// digits past the first eight are put in front.
+[[gnu::always_inline]] inline char *put_digits(char *d, uint32_t u, unsigned n) {
   char *end = d + n;
   if (n > 8) {
     uint32_t high = u / 100000000;
@@ -85,11 +85,47 @@ void put_pair(char *at, uint32_t pair) { memcpy(at, &kDigitPairs[2 * pair], 2); 
   return end;
 }
 
-char *put_decimal(char *d, int32_t v) {
-  if (v >= 0) return put_decimal(d, static_cast<uint32_t>(v));
-  *d = '-';
-  return put_decimal(d + 1, 0 - static_cast<uint32_t>(v));
-}
+// One member's numbers in decimal, each guessed to have as many digits as
+// the last: the times of neighbouring cues mostly do. A guess that holds is
+// a branch the processor predicts, so the writing goes on at once, where
+// counting first makes everything after the number wait for the cue to be
+// read and its digits counted, a chain of dependent steps. Where the
+// guesses keep failing (danmaku comments in the order they were posted,
+// colours of every length), each number is counted instead.
+class decimal_member {
+ public:
+  char *put(char *d, uint32_t u) {
+    puts_++;
+    if (!guessing_) return put_digits(d, u, digit_count(u));
+    if (u - low_ >= span_) [[unlikely]]
+      return put_missed(d, u);
+    return put_digits(d, u, digits_);
+  }
+  char *put(char *d, int32_t v) {
+    if (v < 0) [[unlikely]] {
+      *d = '-';
+      return put(d + 1, 0 - static_cast<uint32_t>(v));
+    }
+    return put(d, static_cast<uint32_t>(v));
+  }
+
+ private:
+  // A number the guess did not hold for: the next guess is its digit count,
+  // numbers from low_ on, span_ of them; guessing stops once more than a
+  // sixteenth of the guesses, and a few, failed.
+  [[gnu::noinline]] char *put_missed(char *d, uint32_t u) {
+    digits_ = digit_count(u);
+    low_ = digits_ == 1 ? 0 : kPowersOfTen[digits_ - 1];
+    span_ = (digits_ == 10 ? 0 : kPowersOfTen[digits_]) - low_;
+    if (++misses_ > puts_ / 16 + 4) guessing_ = false;
+    return put_digits(d, u, digits_);
+  }
+
+  unsigned digits_ = 1;
+  uint32_t low_ = 0, span_ = 10;
+  size_t puts_ = 0, misses_ = 0;
+  bool guessing_ = true;
+};
 
 // The smallest block, and the room left past a text when a block is made
 // for it or cut down to it: enough for the worst case of the last cues when
@@ -284,46 +320,52 @@ size_t cue_room(const sub_cue &cue) {
   return n;
 }
 
-char *put_cue_before(char *d, const sub_cue &cue, bool first) {
+// What writes each number member, guessing from the cues before.
+struct member_writers {
+  decimal_member start, end, mode, color;
+  real_writer fontsize;
+};
+
+[[gnu::always_inline]] inline char *put_cue_before(char *d, member_writers &members, const sub_cue &cue, bool first) {
   *d = ',';
   d += !first;
   d = put_literal(d, "{\"start\":");
-  d = put_decimal(d, cue.start_ms);
+  d = members.start.put(d, cue.start_ms);
   d = put_literal(d, ",\"end\":");
-  d = put_decimal(d, cue.end_ms);
+  d = members.end.put(d, cue.end_ms);
   return put_literal(d, ",\"lines\":[");
 }
 
-char *put_cue_after(char *d, real_writer &reals, const sub_cue &cue) {
+[[gnu::always_inline]] inline char *put_cue_after(char *d, member_writers &members, const sub_cue &cue) {
   *d++ = ']';
   if (cue.is_danmu) {
     d = put_literal(d, ",\"danmu\":true,\"mode\":");
-    d = put_decimal(d, cue.danmu_mode);
+    d = members.mode.put(d, cue.danmu_mode);
     d = put_literal(d, ",\"color\":");
-    d = put_decimal(d, cue.danmu_color);
+    d = members.color.put(d, cue.danmu_color);
     d = put_literal(d, ",\"fontsize\":");
-    d = reals.put(d, cue.danmu_fontsize);
+    d = members.fontsize.put(d, cue.danmu_fontsize);
   }
   *d++ = '}';
   return d;
 }
 
 // The cue, into room made for cue_room(cue).
-char *put_cue(char *d, real_writer &reals, const sub_cue &cue, bool first) {
-  d = put_cue_before(d, cue, first);
+char *put_cue(char *d, member_writers &members, const sub_cue &cue, bool first) {
+  d = put_cue_before(d, members, cue, first);
   for (int i = 0; i < cue.lines.count; i++) {
     const sub_line &line = cue.lines.items[i];
     *d = ',';
     d += i != 0;
     d = put_string(d, line.text, line.len);
   }
-  return put_cue_after(d, reals, cue);
+  return put_cue_after(d, members, cue);
 }
 
 // A cue with a line long enough to go in pieces, room made line by line.
-bool append_long_cue(output_text &out, real_writer &reals, const sub_cue &cue, bool first) {
+bool append_long_cue(output_text &out, member_writers &members, const sub_cue &cue, bool first) {
   if (!out.room(kCueBefore)) return false;
-  out.set_end(put_cue_before(out.end(), cue, first));
+  out.set_end(put_cue_before(out.end(), members, cue, first));
   for (int i = 0; i < cue.lines.count; i++) {
     const sub_line &line = cue.lines.items[i];
     if (i && !out.append(",", 1)) return false;
@@ -335,7 +377,7 @@ bool append_long_cue(output_text &out, real_writer &reals, const sub_cue &cue, b
     }
   }
   if (!out.room(kCueAfter)) return false;
-  out.set_end(put_cue_after(out.end(), reals, cue));
+  out.set_end(put_cue_after(out.end(), members, cue));
   return true;
 }
 
@@ -376,12 +418,12 @@ int sub_build_json(sub_state &st, const char *format_name) {
   constexpr size_t kAround = sizeof(R"({"format":"","cues":[]})") - 1;
   if (measured && !out.start(with_margin(kAround + name_len + plain_length(st, 0)))) return -1;
   if (!out.append("{\"format\":\"") || !out.append(format_name, name_len) || !out.append("\",\"cues\":[")) return -1;
-  real_writer reals;
+  member_writers members;
   for (int i = 0; i < st.cue_count; i++) {
     const sub_cue &cue = st.cues[i];
     size_t need = cue_room(cue);
     if (need == 0) {
-      if (!append_long_cue(out, reals, cue, i == 0)) return -1;
+      if (!append_long_cue(out, members, cue, i == 0)) return -1;
       continue;
     }
     if (!out.has_room(need)) {
@@ -389,7 +431,7 @@ int sub_build_json(sub_state &st, const char *format_name) {
       measured = true;
       if (!ok) return -1;
     }
-    out.set_end(put_cue(out.end(), reals, cue, i == 0));
+    out.set_end(put_cue(out.end(), members, cue, i == 0));
   }
   if (!out.append("]}")) return -1;
   st.result_json = out.release(&st.result_json_len, &st.result_json_cap);

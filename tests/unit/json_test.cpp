@@ -6,6 +6,7 @@
 #include <sub.h>
 #include <yyjson.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -117,6 +118,31 @@ TEST_F(Json, NumbersOfEveryLengthMatchYyjson) {
   }
   ASSERT_EQ(sub_build_json(g_sub, "srt"), 0);
   ASSERT_EQ(std::string(g_sub.result_json), reference_document());
+}
+
+// Numbers written in runs, as the times of a file are: each number's digit
+// count is guessed from the one before it in the same member, so a run
+// crosses every digit count upwards and downwards, with many numbers either
+// side of each edge (enough that the guessing goes on), and negative times.
+TEST_F(Json, NumbersInRunsAcrossEveryDigitCountMatchYyjson) {
+  std::vector<int64_t> rising;
+  for (int64_t power = 10; power <= 1000000000; power *= 10)
+    for (int64_t v = power - 100; v < power + 100; v++) rising.push_back(v);
+  for (int64_t v = UINT32_MAX - 100; v <= UINT32_MAX; v++) rising.push_back(v);
+  std::vector<int64_t> values = rising;
+  values.insert(values.end(), rising.rbegin(), rising.rend());
+  g_sub.detected_format = SUB_FORMAT_BILIBILI;
+  for (int64_t v : values) {
+    int32_t time = static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
+    int index = sub_cue_add(time, -time);
+    sub_cue &cue = g_sub.cues[index];
+    cue.is_danmu = 1;
+    cue.danmu_mode = static_cast<int32_t>(v % 8);
+    cue.danmu_color = static_cast<uint32_t>(v);
+    cue.danmu_fontsize = 25.0f;
+  }
+  ASSERT_EQ(sub_build_json(g_sub, "bilibili"), 0);
+  ASSERT_TRUE(std::string(g_sub.result_json) == reference_document());
 }
 
 // A line longer than a piece is escaped piece by piece; every
