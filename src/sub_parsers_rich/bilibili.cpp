@@ -86,6 +86,10 @@ struct comment_buffer {
 }  // namespace
 
 int sub_parse_bilibili(const char *text, size_t) {
+  // Every search goes forward from the end of the last comment taken, and
+  // one comment taken means the parse succeeds: the comments kept in the
+  // text get their NUL as they are stored.
+  sub_views_end_as_stored nul_as_stored;
   const char *end = text + strlen(text);
   const char *element = find_element(text, end);
   if (!element) {
