@@ -125,19 +125,35 @@ size_t group_end(std::string_view text, size_t open) {
 // dropped, empty lines are not appended. A line is cut at 65535 bytes and the
 // rest of the text dropped. False when memory ran out.
 bool add_text_lines(int cue, std::string_view text, sub_cue_line_buffer &line) {
+  // Every "|" and "{" of the text is found in one pass, 64 bytes at a time;
+  // the ones inside a group or a run already taken are passed over.
+  auto marks_at = [&](size_t block) {
+    return sub_byte_mask_either(text.data() + block, std::min<size_t>(64, text.size() - block), '|', '{');
+  };
+  uint64_t first_marks = marks_at(0);
+  if (first_marks == 0 && text.size() <= 64) {  // one short plain line, the usual text
+    if (!text.empty()) sub_cue_add_line_n(cue, text.data(), text.size());
+    return true;
+  }
   line.clear();
   auto flush = [&] {
     if (line.size()) sub_cue_add_line_n(cue, line.view().data(), line.size());
     line.clear();
   };
-  // Every "|" and "{" of the text is found in one pass, 64 bytes at a time;
-  // the ones inside a group or a run already taken are passed over.
+  // A piece that makes a line alone (nothing gathered before it, no cut)
+  // is stored as it stands, without the buffer.
+  auto alone = [&](size_t begin, size_t end) { return line.size() == 0 && end - begin < SUB_CUE_LINE_MAX; };
   size_t run = 0;
   for (size_t block = 0; block < text.size(); block += 64) {
-    uint64_t marks = sub_byte_mask_either(text.data() + block, std::min<size_t>(64, text.size() - block), '|', '{');
+    uint64_t marks = block == 0 ? first_marks : marks_at(block);
     for (; marks != 0; marks &= marks - 1) {
       size_t i = block + static_cast<size_t>(__builtin_ctzll(marks));
       if (i < run) continue;
+      if (text[i] == '|' && alone(run, i)) {
+        if (i > run) sub_cue_add_line_n(cue, text.data() + run, i - run);
+        run = i + 1;
+        continue;
+      }
       size_t close = text[i] == '{' ? group_end(text, i) : 0;
       if (close == std::string_view::npos) continue;
       if (!line.append(text.substr(run, i - run))) return false;
@@ -152,6 +168,10 @@ bool add_text_lines(int cue, std::string_view text, sub_cue_line_buffer &line) {
         run = close + 1;
       }
     }
+  }
+  if (alone(run, text.size())) {
+    if (run < text.size()) sub_cue_add_line_n(cue, text.data() + run, text.size() - run);
+    return true;
   }
   if (!line.append(text.substr(run))) return false;
   flush();

@@ -1,6 +1,8 @@
 // MicroDVD through the public interface.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "test_support.h"
 
 using subtest::cue;
@@ -136,6 +138,49 @@ TEST(Microdvd, PiecesUpTo65535BytesKept) {
   ASSERT_EQ(sub_cue_line_count(0), 2);
   EXPECT_EQ(std::string(sub_cue_line(0, 0)).size(), 65534u);
   EXPECT_EQ(std::string(sub_cue_line(0, 1)), std::string(65535, 'b'));
+}
+
+}  // namespace
+
+namespace {
+
+// A piece of text that makes a line by itself is stored as it stands, one
+// gathered from several pieces (around a style group) or cut at 65535 bytes
+// through a buffer: the lines are the same on either side of each split,
+// plain texts up to a block of 64 bytes and beyond included.
+TEST(Microdvd, PiecesAloneAndGatheredMakeTheSameLines) {
+  const std::string cut(65535, 'c');
+  auto join = [](std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string &part : parts) out.append(part);
+    return out;
+  };
+  struct piece_case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  std::vector<piece_case> cases = {
+      {"{y:i}a|b", {"a", "b"}},
+      {"a|{y:i}b", {"a", "b"}},
+      {"a{y:i}|b{y:i}", {"a", "b"}},
+      {"|a|", {"a"}},
+      {join({cut, "|next"}), {cut}},
+      {join({cut.substr(1), "|next"}), {cut.substr(1), "next"}},
+      {join({"x|", cut.substr(1)}), {"x", cut.substr(1)}},
+      {join({"x|", cut, "d"}), {"x", cut}},
+      {join({"{y:i}", cut, "|next"}), {cut}},
+  };
+  for (size_t n : {1, 2, 63, 64, 65, 127, 128, 129}) {
+    const std::string plain(n, 'p');
+    cases.push_back({plain, {plain}});
+    cases.push_back({join({plain, "|q"}), {plain, "q"}});
+    cases.push_back({join({"q|", plain}), {"q", plain}});
+    cases.push_back({join({"{y:i}", plain}), {plain}});
+  }
+  for (const piece_case &c : cases) {
+    ASSERT_EQ(parse(join({"{0}{25}", c.text, "\n{25}{50}z"}), SUB_FORMAT_MICRODVD), SUB_OK);
+    EXPECT_EQ(cues(), (std::vector<cue>{{0, 1000, c.lines}, {1000, 2000, {"z"}}})) << c.text.substr(0, 80);
+  }
 }
 
 }  // namespace
