@@ -52,7 +52,7 @@ constexpr std::string_view kUsualArrow = " --> ";
 // numbers) and is passed to the general reading at once.
 constexpr size_t kShortestUsualTiming = 27;
 
-bool read_usual_timing(std::string_view line, int *start_ms, int *end_ms) {
+inline bool read_usual_timing(std::string_view line, int *start_ms, int *end_ms) {
   if (line.size() < kShortestUsualTiming || !sub_is_digit(static_cast<unsigned char>(line[0]))) return false;
   int start, end;
   size_t len = sub_read_fixed_hms_ms(line, &start);
@@ -66,10 +66,8 @@ bool read_usual_timing(std::string_view line, int *start_ms, int *end_ms) {
 // Only the first `max` bytes of a side of the arrow are read.
 int time_of(std::string_view part, size_t max) { return sub_parse_hms_ms_view(part.substr(0, max), 0); }
 
-}  // namespace
-
-bool srt_try_tc_view(std::string_view line, int *start_ms, int *end_ms) {
-  if (read_usual_timing(line, start_ms, end_ms)) return true;
+// Every spelling but the usual one.
+bool read_other_timing(std::string_view line, int *start_ms, int *end_ms) {
   arrow_match arrow;
   if (!find_arrow(line, arrow)) return false;
   int start = time_of(line.substr(0, arrow.pos), kBeforeArrowMax);
@@ -78,6 +76,12 @@ bool srt_try_tc_view(std::string_view line, int *start_ms, int *end_ms) {
   *start_ms = start;
   *end_ms = end;
   return true;
+}
+
+}  // namespace
+
+bool srt_try_tc_view(std::string_view line, int *start_ms, int *end_ms) {
+  return read_usual_timing(line, start_ms, end_ms) || read_other_timing(line, start_ms, end_ms);
 }
 
 int srt_try_tc(const char *line, int *start_ms, int *end_ms) {
@@ -132,15 +136,23 @@ class timed_block_reader {
   // as one.
   void read_line(std::string_view line, bool may_time) {
     int start, end;
+    // The usual timing line first: neither a keyword line nor a number line
+    // can have its shape.
+    if (read_usual_timing(line, &start, &end)) {
+      number_ = {};
+      open_cue(start, end);
+      timing_seen_ = true;
+      return;
+    }
     if (!timing_seen_) {
       if (rules_.skip_line && rules_.skip_line(line)) return;
-      if (may_time && srt_try_tc_view(line, &start, &end)) {
+      if (may_time && read_other_timing(line, &start, &end)) {
         open_cue(start, end);
         timing_seen_ = true;
       }
       return;
     }
-    if (may_time && srt_try_tc_view(line, &start, &end)) {
+    if (may_time && read_other_timing(line, &start, &end)) {
       number_ = {};
       open_cue(start, end);
       return;

@@ -65,10 +65,7 @@ size_t leading_hours(std::string_view s, int64_t &hours) {
   return n > kFixedHourDigits ? 0 : n;
 }
 
-// What follows the hours in "h:mm:ss,mmm", as two overlapping words.
-constexpr size_t kHmsTail = 10;
-constexpr sub_shape8 kHmsTailHead(":00:00.0"), kHmsTailEnd("0:00.000");
-// ... and in ASS's "h:mm:ss.cc".
+// What follows the hours in ASS's "h:mm:ss.cc", as two overlapping words.
 constexpr size_t kSsaTail = 9;
 constexpr sub_shape8 kSsaTailHead(":00:00.0"), kSsaTailEnd("00:00.00");
 
@@ -88,23 +85,6 @@ bool read_fixed_ssa(std::string_view s, int *ms) {
   *ms = total;
   return true;
 }
-
-}  // namespace
-
-size_t sub_read_fixed_hms_ms(std::string_view s, int *ms) {
-  int64_t hours;
-  size_t n = leading_hours(s, hours);
-  if (n == 0 || s.size() < n + kHmsTail) return 0;
-  const char *tail = s.data() + n;
-  if (!kHmsTailHead.matches(tail) || !kHmsTailEnd.matches(tail + 2)) return 0;
-  int total = total_or_invalid(hours, sub_two_digits(tail + 1), sub_two_digits(tail + 4),
-                               sub_two_digits(tail + 7) * 10 + (tail[9] - '0'));
-  if (total < 0) return 0;
-  *ms = total;
-  return n + kHmsTail;
-}
-
-namespace {
 
 // The usual spellings, "hh:mm:ss,mmm" and "hh:mm:ss.cc" (or with the other
 // separator), read at once: three fraction digits are milliseconds (more

@@ -27,11 +27,14 @@ int sub_parse_ssa_time(const char *s);
 // The same on a view: its end reads as the end of the text.
 int sub_parse_ssa_time_view(std::string_view s);
 
-// The usual "h:mm:ss,mmm" (1 to 3 hour digits, exactly three fraction
-// digits, '.' or ',') at the start of s, read at fixed positions: its length
-// and the time, or 0 when s does not begin with that shape or the time is
-// too large. sub_parse_hms_ms_view reads every such clock to the same time.
-size_t sub_read_fixed_hms_ms(std::string_view s, int *ms);
+// The 8 bytes at p (all readable) as one word, the first byte lowest, as on
+// little-endian machines.
+inline uint64_t sub_load8_le(const char *p) {
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
 
 // An 8-byte pattern a fixed-position clock reader checks its bytes against,
 // all 8 at once: '0' stands for any digit, '.' for either fraction separator
@@ -39,20 +42,17 @@ size_t sub_read_fixed_hms_ms(std::string_view s, int *ms);
 class sub_shape8 {
  public:
   consteval explicit sub_shape8(const char (&shape)[9]) {
-    std::array<unsigned char, 8> want{}, digits{}, fold{};
     for (int i = 0; i < 8; i++) {
-      want[i] = static_cast<unsigned char>(shape[i]);
-      digits[i] = shape[i] == '0' ? 0xFF : 0;
-      fold[i] = shape[i] == '.' ? 0x02 : 0;  // ',' | 0x02 is '.'
+      auto byte = static_cast<unsigned char>(shape[i]);
+      want_ |= uint64_t{byte} << (8 * i);
+      digits_ |= uint64_t{shape[i] == '0' ? 0xFFu : 0u} << (8 * i);
+      fold_ |= uint64_t{shape[i] == '.' ? 0x02u : 0u} << (8 * i);  // ',' | 0x02 is '.'
     }
-    want_ = std::bit_cast<uint64_t>(want);
-    digits_ = std::bit_cast<uint64_t>(digits);
-    fold_ = std::bit_cast<uint64_t>(fold);
   }
   // The 8 bytes at p (all readable) fit the shape.
-  bool matches(const char *p) const {
-    uint64_t v;
-    memcpy(&v, p, sizeof v);
+  bool matches(const char *p) const { return matches(sub_load8_le(p)); }
+  // The same for bytes loaded with sub_load8_le.
+  bool matches(uint64_t v) const {
     // Zero where a fixed byte matches, 0 to 9 where a digit stands at a
     // digit position. A byte of 0x80 or more fails on its own high bit, and
     // only such a byte can carry into its neighbour in the addition.
@@ -67,3 +67,40 @@ class sub_shape8 {
 
 // Two digits at p as a number (both known to be digits).
 inline int sub_two_digits(const char *p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// Digit values of a word from sub_load8_le whose digit bytes are checked:
+// the low four bits of each byte, and of each byte with the one after it,
+// ten times the first plus the second (no sum reaches the next byte).
+inline uint64_t sub_word_digit_pairs(uint64_t word) {
+  uint64_t d = word & 0x0F0F0F0F0F0F0F0Fu;
+  return d * 10 + (d >> 8);
+}
+
+// The three digits at bytes at, at + 1 and at + 2 (at most 5) of such a word.
+inline int sub_three_digits_word(uint64_t word, int at) {
+  uint64_t pairs = sub_word_digit_pairs(word);
+  return static_cast<int>((pairs >> (8 * at) & 0xFF) * 10 + (word >> (8 * at + 16) & 0x0F));
+}
+
+// The usual "h:mm:ss,mmm" (1 to 3 hour digits, exactly three fraction
+// digits, '.' or ',') at the start of s, read at fixed positions: its length
+// and the time, or 0 when s does not begin with that shape or the time is
+// too large. sub_parse_hms_ms_view reads every such clock to the same time.
+// Inline: SubRip and WebVTT read two per cue.
+inline size_t sub_read_fixed_hms_ms(std::string_view s, int *ms) {
+  constexpr size_t kMaxHourDigits = 3, kTail = 10;  // ":mm:ss,mmm"
+  constexpr sub_shape8 kTailHead(":00:00.0"), kTailEnd("0:00.000");
+  auto digit = [&](size_t i) { return static_cast<unsigned char>(s[i] - '0') < 10; };
+  size_t n = 0;
+  int64_t hours = 0;
+  for (; n <= kMaxHourDigits && n < s.size() && digit(n); n++) hours = hours * 10 + (s[n] - '0');
+  if (n == 0 || n > kMaxHourDigits || s.size() < n + kTail) return 0;
+  uint64_t head = sub_load8_le(s.data() + n), end = sub_load8_le(s.data() + n + 2);
+  if (!kTailHead.matches(head) || !kTailEnd.matches(end)) return 0;
+  uint64_t pairs = sub_word_digit_pairs(head);
+  int64_t total = hours * 3600000 + static_cast<int64_t>((pairs >> 8 & 0xFF) * 60000 + (pairs >> 32 & 0xFF) * 1000) +
+                  sub_three_digits_word(end, 5);
+  if (total > INT32_MAX) return 0;
+  *ms = static_cast<int>(total);
+  return n + kTail;
+}

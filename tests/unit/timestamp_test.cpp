@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -202,3 +203,35 @@ TEST(Hms, ManyDigitsAreExact) {
 }
 
 }  // namespace
+
+// The fixed-position clock against the general reader: every minute and
+// second field, hours of one to three digits up to and beyond the largest
+// time, and fractions read from every byte of their word.
+TEST(FixedClock, EveryFieldReadsAsTheGeneralReader) {
+  const char *const kHours[] = {"0", "9", "00", "07", "99", "000", "100", "595", "596", "597", "999"};
+  const char *const kFractions[] = {"000", "001", "090", "500", "999"};
+  char buf[32];
+  for (const char *hours : kHours) {
+    for (int m = 0; m < 100; m++) {
+      for (int s = 0; s < 100; s += (m % 7) + 1) {
+        for (const char *fraction : kFractions) {
+          int n = snprintf(buf, sizeof buf, "%s:%02d:%02d,%s", hours, m, s, fraction);
+          int want = sub_parse_hms_ms_view(buf, 0), got = -1;
+          size_t len = sub_read_fixed_hms_ms(std::string_view(buf, static_cast<size_t>(n)), &got);
+          EXPECT_EQ(len, want < 0 ? 0u : static_cast<size_t>(n)) << buf;
+          if (len) {
+            EXPECT_EQ(got, want) << buf;
+          }
+        }
+      }
+    }
+  }
+  for (int at = 0; at <= 5; at++) {
+    for (int f = 0; f < 1000; f++) {
+      snprintf(buf, sizeof buf, "::::::::");
+      snprintf(buf + at, sizeof buf - static_cast<size_t>(at), "%03d", f);
+      buf[at + 3] = ':';
+      ASSERT_EQ(sub_three_digits_word(sub_load8_le(buf), at), f) << buf << " at " << at;
+    }
+  }
+}

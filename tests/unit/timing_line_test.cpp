@@ -83,8 +83,9 @@ TEST(TimingLine, Table) {
 // Every byte of the usual lines replaced in turn, and the line cut at every
 // length: the fixed-position reading must never differ from the rule.
 TEST(TimingLine, EveryByteReplacedAndEveryLengthReadsAsTheRule) {
-  const std::string kLines[] = {"12:34:56,789 --> 23:45:01.234", "123:45:06,789 --> 1:02:03,456 x",
-                                "00:00:01,000 --> 00:00:02,500\t", "1:02:03,456 --> 4:05:06.789"};
+  const std::string kLines[] = {"12:34:56,789 --> 23:45:01.234",     "123:45:06,789 --> 1:02:03,456 x",
+                                "00:00:01,000 --> 00:00:02,500\t",   "1:02:03,456 --> 4:05:06.789",
+                                "99:59:59.999 --> 00:00:00,000 x:1", "00:00:00,000 --> 99:99:99.999"};
   for (const std::string &base : kLines) {
     subtest::for_each_variant(base, [](std::string_view line) {
       EXPECT_EQ(read_line(line), reference(line)) << ::testing::PrintToString(std::string(line));
