@@ -93,6 +93,22 @@ TEST(TimingLine, EveryByteReplacedAndEveryLengthReadsAsTheRule) {
   }
 }
 
+// Dashes that are no arrow, and each arrow, at every distance from the start
+// of the line: the one walk over the dashes finds the arrow the rule finds.
+TEST(TimingLine, ArrowsAndStrayDashesAtEveryDistance) {
+  const char *const kArrows[] = {"-->", "- >", "->"};
+  const char *const kStrays[] = {"", "-", "x-y", "- -", "-- -"};
+  for (size_t pad = 0; pad < 90; pad++) {
+    for (const char *stray : kStrays) {
+      for (const char *arrow : kArrows) {
+        std::string line = "00:00:01,000" + std::string(pad / 2, ' ') + stray + std::string(pad - pad / 2, ' ') + arrow;
+        EXPECT_EQ(read_line(line + " 00:00:02,000"), reference(line + " 00:00:02,000")) << line;
+        EXPECT_EQ(read_line(line), reference(line)) << line;
+      }
+    }
+  }
+}
+
 TEST(Shape8, DigitsSeparatorsAndFixedBytes) {
   constexpr sub_shape8 shape(":00:00.0");
   struct {
