@@ -56,13 +56,20 @@ class sub_line_reader {
   }
 
  private:
-  // The usual line, read here without a call: its first candidate is an LF,
-  // or a CR whose LF lies in the same block. No NUL can stand before that
-  // candidate (a NUL is a candidate too), so both kinds of line read alike.
-  // Anything else is left to advance(), with the candidate still unread.
+  // The usual line, read here without a call: its first candidate that
+  // does not begin some other character of E2 (punctuation such as U+2019
+  // or U+2014) is an LF, or a CR whose LF lies in the same block. No NUL can
+  // stand before that candidate (a NUL is a candidate too), so both kinds of
+  // line read alike. Anything else is left to advance(), with the candidate
+  // still unread.
   bool next_plain(std::string_view &line) {
-    if (candidates_ == 0 && !refill()) return false;
-    const char *p = block_ + __builtin_ctzll(candidates_);
+    const char *p;
+    for (;;) {
+      if (candidates_ == 0 && !refill()) return false;
+      p = block_ + __builtin_ctzll(candidates_);
+      if (static_cast<unsigned char>(*p) != 0xE2 || begins_line_separator(p)) break;
+      candidates_ &= candidates_ - 1;
+    }
     size_t term;
     if (*p == '\n') {
       term = 1;
@@ -76,6 +83,10 @@ class sub_line_reader {
     line = std::string_view(pos_, static_cast<size_t>(p - pos_));
     pos_ = p + term;
     return true;
+  }
+  // The E2 at p is that of U+2028, or may be: too few bytes follow it to tell.
+  bool begins_line_separator(const char *p) const {
+    return end_ - p < 3 || (static_cast<unsigned char>(p[1]) == 0x80 && static_cast<unsigned char>(p[2]) == 0xA8);
   }
   bool advance(std::string_view &line, size_t &cstr_len);
   // The out-of-line steps run on a copy of the reader, so that the reader's

@@ -101,8 +101,20 @@ std::vector<std::string> reference_lines(const std::string &buf, bool up_to_nul)
 }
 
 TEST(SplitLines, TerminatorsAcrossBlocks) {
-  const std::string kPieces[] = {"\n",  "\r", "\r\n", "\r\r\n", "\xE2\x80\xA8", "\xE2\x80", std::string(1, '\0'),
-                                 "\xE2"};
+  // E2 also begins punctuation that ends no line (U+2019, U+2014), which the
+  // reader passes over inline, beside a terminator or a NUL too.
+  const std::string kPieces[] = {"\n",
+                                 "\r",
+                                 "\r\n",
+                                 "\r\r\n",
+                                 "\xE2\x80\xA8",
+                                 "\xE2\x80",
+                                 std::string(1, '\0'),
+                                 "\xE2",
+                                 "\xE2\x80\x99",
+                                 "\xE2\x80\x99\n",
+                                 "\xE2\xE2\x80\xA8",
+                                 std::string("\xE2\x80\x94\0\r\n", 6)};
   for (const std::string &piece : kPieces) {
     for (size_t at = 56; at < 200; at++) {
       // The piece at `at`, again 63 bytes later, and a NUL-holding run at
