@@ -116,7 +116,7 @@ class timed_block_reader {
         if (in_block_) end_block();
       } else {
         if (!in_block_) begin_block(raw, line);
-        read_line(line, reader.may_hold_dash(line));
+        read_line(line, reader.line_may_hold_dash());
       }
     }
     if (in_block_) end_block();

@@ -89,6 +89,7 @@ bool sub_line_reader::advance(std::string_view &line, size_t &cstr_len) {
     const char *p = next_candidate();
     if (!p) {
       line = std::string_view(start, static_cast<size_t>(end_ - start));
+      line_dash_ = dash_before_block_ | (dashes_ != 0);
       done_ = true;
       break;
     }
@@ -98,6 +99,7 @@ bool sub_line_reader::advance(std::string_view &line, size_t &cstr_len) {
     }
     if (size_t term = terminator_length(p, end_)) {
       line = std::string_view(start, static_cast<size_t>(p - start));
+      if (want_dashes_) note_line_dashes((uint64_t{2} << (p - block_)) - 1);
       pos_ = p + term;
       skip_to(pos_);
       break;

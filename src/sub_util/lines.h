@@ -31,15 +31,10 @@ class sub_line_reader {
  public:
   sub_line_reader(const char *buf, size_t len, bool dashes = false)
       : pos_(buf), end_(buf + len), block_(buf), scanned_(buf), want_dashes_(dashes) {}
-  // For a reader made to note dashes: false when the line (a view into the
-  // text, within the line last read) certainly holds no '-'.
-  bool may_hold_dash(std::string_view line) const {
-    if (line.empty()) return false;
-    const char *s = line.data(), *e = s + line.size();
-    if (s >= block_) return ((dashes_ >> (s - block_)) & below(e - s)) != 0;
-    if (!prev_block_ || s < prev_block_) return true;
-    return (prev_dashes_ >> (s - prev_block_)) != 0 || (dashes_ & below(e - block_)) != 0;
-  }
+  // For a reader made to note dashes: false when the line last read
+  // certainly holds no '-'. A line cut at a NUL may be said to hold one
+  // that stands after the NUL.
+  bool line_may_hold_dash() const { return line_dash_; }
   // The next line without its terminator; false once every line was read.
   bool next(std::string_view &line) {
     if (next_plain(line)) return true;
@@ -70,6 +65,7 @@ class sub_line_reader {
       if (static_cast<unsigned char>(*p) != 0xE2 || begins_line_separator(p)) break;
       candidates_ &= candidates_ - 1;
     }
+    const uint64_t through_p = candidates_ ^ (candidates_ - 1);
     size_t term;
     if (*p == '\n') {
       term = 1;
@@ -81,8 +77,18 @@ class sub_line_reader {
     }
     candidates_ &= candidates_ - 1;
     line = std::string_view(pos_, static_cast<size_t>(p - pos_));
+    if (want_dashes_) note_line_dashes(through_p);
     pos_ = p + term;
     return true;
+  }
+  // The line in progress ends at the terminator whose bit is the highest of
+  // through_p, which holds every bit below it too: whether the line held a
+  // dash. Its dashes are spent (a terminator's byte is none).
+  void note_line_dashes(uint64_t through_p) {
+    uint64_t own = dashes_ & through_p;
+    dashes_ ^= own;
+    line_dash_ = dash_before_block_ | (own != 0);
+    dash_before_block_ = false;
   }
   // The E2 at p is that of U+2028, or may be: too few bytes follow it to tell.
   bool begins_line_separator(const char *p) const {
@@ -115,13 +121,13 @@ class sub_line_reader {
   bool refill() {
     while (candidates_ == 0) {
       if (scanned_ == end_) return false;
-      const char *last = block_;
       block_ = scanned_;
       size_t n = static_cast<size_t>(end_ - block_);
       if (n > 64) n = 64;
       if (want_dashes_) {
-        prev_block_ = block_ == last + 64 ? last : nullptr;
-        prev_dashes_ = dashes_;
+        // The dashes left in the block just passed belong to the line in
+        // progress, which goes on into this one.
+        dash_before_block_ |= dashes_ != 0;
         candidates_ = sub_line_candidates_dashes(block_, n, &dashes_);
       } else {
         candidates_ = sub_line_candidates(block_, n);
@@ -137,17 +143,14 @@ class sub_line_reader {
   const char *end_;
   const char *block_;    // start of the block candidates_ describes
   const char *scanned_;  // end of that block: where the next one begins
-  // The bits of the first n bytes of a block; none for n <= 0 (a part of a
-  // line that ends before the block, as a trimmed one may).
-  static uint64_t below(ptrdiff_t n) {
-    if (n <= 0) return 0;
-    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-  }
 
   uint64_t candidates_ = 0;
   bool done_ = false;
   bool want_dashes_;
+  // With want_dashes_: the '-' bytes of the block from pos_ on, whether the
+  // line in progress held one before the block, and whether the line last
+  // read held one.
   uint64_t dashes_ = 0;
-  uint64_t prev_dashes_ = 0;
-  const char *prev_block_ = nullptr;
+  bool dash_before_block_ = false;
+  bool line_dash_ = false;
 };

@@ -56,12 +56,11 @@ TEST(LineCandidates, DashesAtEveryLengthAndPosition) {
   }
 }
 
-// Lines of every length up to 70 with a dash at each place or none, moved
-// across the block edges. A line (or any part of it) that holds a dash is
-// never said to hold none. With only LF terminators the blocks follow one
-// another, so a line of at most 64 bytes without a dash is always known as
-// such; other terminators may leave the answer unknown, but never wrong.
-TEST(LineReaderDashes, NeverMissesADash) {
+// Lines of every length up to 70 with a dash at each place or none, after
+// each kind of terminator, moved across the block edges: the reader knows
+// of each line, wherever it begins and ends, whether it held a dash. The
+// last line, which has no terminator, holds one in some texts.
+TEST(LineReaderDashes, KnowsOfEveryLineWhetherItHeldADash) {
   const std::string kTerminators[] = {"\n", "\r\n", "\r\r\n", "\r", "\xE2\x80\xA8"};
   for (const std::string &term : kTerminators) {
     for (size_t len = 0; len <= 70; len++) {
@@ -71,26 +70,37 @@ TEST(LineReaderDashes, NeverMissesADash) {
         if (dash < len) line[dash] = '-';
         text += line + term;
       }
+      text += len % 2 ? "-x" : "x";
       sub_line_reader reader(text.data(), text.size(), true);
       std::string_view line;
       while (reader.next_cstr(line)) {
-        bool has_dash = line.find('-') != std::string_view::npos;
         SCOPED_TRACE(::testing::PrintToString(term) + " len " + std::to_string(len) + " at " +
                      std::to_string(line.data() - text.data()));
-        bool answer = reader.may_hold_dash(line);
-        if (has_dash) {
-          EXPECT_TRUE(answer);
-        } else if (term == "\n" && line.size() <= 64) {
-          EXPECT_FALSE(answer);
-        }
-        // The trimmed parts the block reader asks about.
-        for (size_t cut = 1; 2 * cut < line.size(); cut++) {
-          std::string_view part = line.substr(cut, line.size() - 2 * cut);
-          if (part.find('-') != std::string_view::npos) {
-            EXPECT_TRUE(reader.may_hold_dash(part));
-          }
-        }
+        EXPECT_EQ(reader.line_may_hold_dash(), line.find('-') != std::string_view::npos);
       }
+    }
+  }
+}
+
+// A line cut at a NUL may be said to hold the dash after it, never to hold
+// none when the part before the NUL has one.
+TEST(LineReaderDashes, LinesWithANul) {
+  const std::string kLines[] = {std::string("a\0-b", 4), std::string("-\0b", 3), std::string("ab\0", 3)};
+  for (const std::string &nul_line : kLines) {
+    for (size_t pad = 0; pad < 70; pad++) {
+      std::string text = std::string(pad, 'x') + "\n" + nul_line + "\nplain\n";
+      sub_line_reader reader(text.data(), text.size(), true);
+      std::string_view line;
+      std::vector<bool> answers;
+      while (reader.next_cstr(line)) {
+        if (line.find('-') != std::string_view::npos) {
+          EXPECT_TRUE(reader.line_may_hold_dash()) << pad;
+        }
+        answers.push_back(reader.line_may_hold_dash());
+      }
+      ASSERT_EQ(answers.size(), 4u);
+      EXPECT_FALSE(answers[0]) << pad;
+      EXPECT_FALSE(answers[2]) << pad;
     }
   }
 }
