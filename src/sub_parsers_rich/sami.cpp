@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,11 +72,28 @@ const char *next_sync_tag(const char *from, const char *end, size_t *form_len) {
   return nullptr;
 }
 
+// A run of the caption that is a copy of the text: len bytes at caption
+// offset at, taken from src.
+struct caption_run {
+  size_t at;
+  const char *src;
+  size_t len;
+};
+
+// How many runs of a plain caption (one a line) are noted.
+constexpr int kMaxRuns = 8;
+
 // A caption being cleaned up, in a buffer reused from caption to caption.
+// While it is the runs of the text it was copied from, with LFs between
+// them and nothing rewritten, its lines are handed to the store from the
+// text, where they stay in place, rather than as copies.
 struct caption {
   char *text = nullptr;
   size_t len = 0;
   size_t cap = 0;
+  caption_run runs[kMaxRuns];
+  int run_count = 0;   // -1 once the caption is no longer made of its runs
+  size_t trimmed = 0;  // bytes cut from the front after the runs were taken
 
   // Room for n bytes and a NUL.
   bool reserve(size_t n) {
@@ -97,6 +115,25 @@ struct caption {
     memcpy(text + len, from, n);
     set_len(len + n);
     return true;
+  }
+  // Appends n bytes of the text and notes where they came from (the first
+  // kMaxRuns runs; the lines of later ones are copied).
+  bool append_run(const char *from, size_t n) {
+    if (n == 0) return true;
+    if (run_count >= 0 && run_count < kMaxRuns) runs[run_count++] = {len, from, n};
+    return append(from, n);
+  }
+  void start_runs() {
+    run_count = 0;
+    trimmed = 0;
+  }
+  // Where the n bytes at caption offset `offset` stand in the text, or null
+  // when they are not a copy of one run.
+  const char *source_of(size_t offset, size_t n) const {
+    offset += trimmed;
+    for (int k = 0; k < run_count; k++)
+      if (offset >= runs[k].at && offset - runs[k].at + n <= runs[k].len) return runs[k].src + (offset - runs[k].at);
+    return nullptr;
   }
   void set_len(size_t n) {
     len = n;
@@ -232,6 +269,7 @@ void collapse_white_space(caption *c) {
   char *s = c->text;
   size_t r = first_collapsed(s, c->len);
   if (r == c->len) return;
+  c->run_count = -1;
   // Branch-free from there: every byte is written, and the write position
   // stays put on the second and later bytes of a run.
   size_t w = r;
@@ -289,10 +327,12 @@ void clean_up_text(caption *c) {
   if (memchr(c->text, '&', c->len)) {
     sub_html_decode_inplace(c->text);
     c->len = strlen(c->text);
+    c->run_count = -1;
   }
   collapse_white_space(c);
   std::string_view trimmed = sub_view_trim(std::string_view(c->text, c->len));
   if (trimmed.data() != c->text) memmove(c->text, trimmed.data(), trimmed.size());
+  c->trimmed += static_cast<size_t>(trimmed.data() - c->text);
   c->set_len(trimmed.size());
 }
 
@@ -336,10 +376,11 @@ scan_result scan_caption(const char *from, const char *end, caption *c, const ch
                          size_t *form_len) {
   if (!c->reserve(0)) return scan_result::no_memory;
   c->set_len(0);
+  c->start_runs();
   bool first_tag = true;
   for (const char *run = from;;) {
     const char *lt = sub_find_angle(run, end);
-    if (!c->append(run, static_cast<size_t>(lt - run))) return scan_result::no_memory;
+    if (!c->append_run(run, static_cast<size_t>(lt - run))) return scan_result::no_memory;
     *next = lt < end && is_sync_tag(lt, end, form_len) ? lt : nullptr;
     if (lt == end || *next) return scan_result::cleaned;
     const char *gt = nullptr;
@@ -349,6 +390,7 @@ scan_result scan_caption(const char *from, const char *end, caption *c, const ch
     } else if (*lt == '<' && first_tag && end - lt > 1 && sub_ascii_lower(static_cast<unsigned char>(lt[1])) == 'p' &&
                (gt = tag_end(lt + 2, end))) {
       c->set_len(0);
+      c->start_runs();
     } else {
       *stop = lt;
       return scan_result::needs_steps;
@@ -391,7 +433,10 @@ void add_cue(int64_t start, int64_t end, const caption &c) {
     const char *lf = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(stop - p)));
     const char *piece_end = lf ? lf : stop;
     std::string_view piece = sub_view_trim(std::string_view(p, static_cast<size_t>(piece_end - p)));
-    if (!piece.empty()) sub_cue_add_line_n(index, piece.data(), piece.size());
+    if (!piece.empty()) {
+      const char *src = c.source_of(static_cast<size_t>(piece.data() - c.text), piece.size());
+      sub_cue_add_line_n(index, src ? src : piece.data(), piece.size());
+    }
     p = piece_end + 1;
   }
 }
@@ -415,38 +460,39 @@ int64_t read_start(const char **pos, const char *end) {
 class sami_cues {
  public:
   ~sami_cues() {
-    free(pending_.text);
-    free(current_.text);
+    for (caption &c : captions_) free(c.text);
   }
 
   // The caption from `from` up to the next sync tag, which *next is set to
   // (null at the end). False when the caption could not be held.
   bool add_entry(int64_t start, const char *from, const char *end, const char **next, size_t *form_len) {
     const char *stop = nullptr;
-    switch (scan_caption(from, end, &current_, &stop, next, form_len)) {
+    switch (scan_caption(from, end, current_, &stop, next, form_len)) {
       case scan_result::no_memory: return false;
-      case scan_result::cleaned: clean_up_text(&current_); break;
+      case scan_result::cleaned: clean_up_text(current_); break;
       case scan_result::needs_steps:
         *next = next_sync_tag(stop, end, form_len);
-        if (!current_.assign(from, static_cast<size_t>((*next ? *next : end) - from))) return false;
-        clean_up(&current_);
+        if (!current_->assign(from, static_cast<size_t>((*next ? *next : end) - from))) return false;
+        current_->run_count = -1;
+        clean_up(current_);
         break;
     }
-    if (has_pending_ && pending_.len) add_cue(pending_start_, start, pending_);
-    caption held = pending_;
-    pending_ = current_;
-    current_ = held;
+    if (has_pending_ && pending_->len) add_cue(pending_start_, start, *pending_);
+    std::swap(pending_, current_);
     pending_start_ = start;
     has_pending_ = true;
     return true;
   }
 
   void finish() {
-    if (has_pending_ && pending_.len) add_cue(pending_start_, pending_start_ + last_caption_ms(pending_), pending_);
+    if (has_pending_ && pending_->len) add_cue(pending_start_, pending_start_ + last_caption_ms(*pending_), *pending_);
   }
 
  private:
-  caption pending_, current_;
+  // The two buffers trade places from entry to entry.
+  caption captions_[2];
+  caption *pending_ = &captions_[0];
+  caption *current_ = &captions_[1];
   int64_t pending_start_ = 0;
   bool has_pending_ = false;
 };
@@ -459,6 +505,9 @@ int sub_parse_sami(const char *text, size_t text_len) {
   if (!sub_find_ci(text, end, "<sync ", 6)) {
     return sub_parser_failed(kNoSync);
   }
+  // Captions are read forward, each stored once the next has been read,
+  // from bytes before that one's sync tag; every caption stored counts.
+  sub_views_end_as_stored nul_as_stored;
   sami_cues out;
   size_t form_len = 0;
   const char *tag = next_sync_tag(text, end, &form_len);
