@@ -1,22 +1,12 @@
-// The vector checks follow Keiser and Lemire's "Validating UTF-8 in less
-// than one instruction per byte" (2021): every fault of strict UTF-8 shows in
-// a pair of neighbouring bytes, so three 16-entry tables, looked up with a
-// byte shuffle by the high and low half of the byte before and the high half
-// of the byte itself, each give the faults that part permits, and a fault is
-// a bit that all three permit. What pairs cannot show, whether a byte must
-// be the second or third continuation of a longer sequence, comes from the
-// bytes two and three places back.
+// Whole texts checked for strict UTF-8 a block at a time (utf8_block.h),
+// or byte by byte where the processor has no vector step.
 #include "sub_util/utf8_scan.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "sub_util/utf8.h"
-
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define SUB_UTF8_X86 1
-#include <immintrin.h>
-#endif
+#include "sub_util/utf8_block.h"
 
 namespace {
 
@@ -41,63 +31,8 @@ bool valid_portable(const unsigned char *p, size_t len) {
 
 #if defined(SUB_UTF8_X86)
 
-// The faults a pair of bytes (first, second) can show, one bit each.
-constexpr unsigned char kTooShort = 1 << 0;                         // a lead, then no continuation
-constexpr unsigned char kTooLong = 1 << 1;                          // ASCII, then a continuation
-constexpr unsigned char kOverlong3 = 1 << 2;                        // E0, then 80-9F
-constexpr unsigned char kTooLarge = 1 << 3;                         // F4, then 90-BF; F5-FF, then 90-BF
-constexpr unsigned char kSurrogate = 1 << 4;                        // ED, then A0-BF
-constexpr unsigned char kOverlong2 = 1 << 5;                        // C0 or C1, then a continuation
-constexpr unsigned char kOverlong4 = 1 << 6;                        // F0, then 80-8F; also F5-FF, then 80-8F
-constexpr unsigned char kTwoConts = 1 << 7;                         // a continuation, then another
-constexpr unsigned char kCarry = kTooShort | kTooLong | kTwoConts;  // whatever the low half
-
-// clang-format off
-// By the high half of the first byte.
-alignas(16) constexpr unsigned char kFirstHigh[16] = {
-    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,  // 0-7: ASCII
-    kTwoConts, kTwoConts, kTwoConts, kTwoConts,                                      // 8-B: continuation
-    kTooShort | kOverlong2,                                                          // C
-    kTooShort,                                                                       // D
-    kTooShort | kOverlong3 | kSurrogate,                                             // E
-    kTooShort | kTooLarge | kOverlong4,                                              // F
-};
-
-// By the low half of the first byte.
-alignas(16) constexpr unsigned char kFirstLow[16] = {
-    kCarry | kOverlong3 | kOverlong2 | kOverlong4,  // x0
-    kCarry | kOverlong2,                            // x1
-    kCarry,
-    kCarry,
-    kCarry | kTooLarge,               // x4
-    kCarry | kTooLarge | kOverlong4,  // x5 to xF: above U+10FFFF after an F lead
-    kCarry | kTooLarge | kOverlong4,
-    kCarry | kTooLarge | kOverlong4,
-    kCarry | kTooLarge | kOverlong4,
-    kCarry | kTooLarge | kOverlong4,
-    kCarry | kTooLarge | kOverlong4,
-    kCarry | kTooLarge | kOverlong4,
-    kCarry | kTooLarge | kOverlong4,
-    kCarry | kTooLarge | kOverlong4 | kSurrogate,  // xD
-    kCarry | kTooLarge | kOverlong4,
-    kCarry | kTooLarge | kOverlong4,
-};
-
-// By the high half of the second byte.
-alignas(16) constexpr unsigned char kSecondHigh[16] = {
-    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,  // 0-7
-    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kOverlong4,                             // 8
-    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,                              // 9
-    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,                              // A
-    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,                              // B
-    kTooShort, kTooShort, kTooShort, kTooShort,                                              // C-F
-};
-// clang-format on
-
-// A byte two places after an E0-FF lead, or three after an F0-FF lead, must
-// be a continuation: the subtraction saturates below 0x80 for every other one.
-constexpr char kThirdFrom = static_cast<char>(0xE0 - 0x80);
-constexpr char kFourthFrom = static_cast<char>(0xF0 - 0x80);
+using sub_utf8_block::avx2_faults;
+using sub_utf8_block::ssse3_faults;
 
 // Texts are taken 64 bytes at a time; the last bytes go through a
 // zero-filled block, whose zeros also end any sequence cut off by the end.
@@ -120,22 +55,6 @@ template <bool copying>
 bool copy_rest(unsigned char *to, const unsigned char *p, size_t from, size_t len) {
   if (copying && from < len) memcpy(to + from, p + from, len - from);
   return false;
-}
-
-__attribute__((target("ssse3"))) __m128i ssse3_table(const unsigned char *table, __m128i index) {
-  return _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i *>(table)), index);
-}
-
-// The fault bits of the 16 bytes `in`, `before` being the 16 before them.
-__attribute__((target("ssse3"))) __m128i ssse3_faults(__m128i in, __m128i before) {
-  const __m128i low = _mm_set1_epi8(0x0F);
-  __m128i prev1 = _mm_alignr_epi8(in, before, 15);
-  __m128i pair = _mm_and_si128(_mm_and_si128(ssse3_table(kFirstHigh, _mm_and_si128(_mm_srli_epi16(prev1, 4), low)),
-                                             ssse3_table(kFirstLow, _mm_and_si128(prev1, low))),
-                               ssse3_table(kSecondHigh, _mm_and_si128(_mm_srli_epi16(in, 4), low)));
-  __m128i must_continue = _mm_or_si128(_mm_subs_epu8(_mm_alignr_epi8(in, before, 14), _mm_set1_epi8(kThirdFrom)),
-                                       _mm_subs_epu8(_mm_alignr_epi8(in, before, 13), _mm_set1_epi8(kFourthFrom)));
-  return _mm_xor_si128(pair, _mm_and_si128(must_continue, _mm_set1_epi8(static_cast<char>(0x80))));
 }
 
 // Whether the 64 bytes at chunk are free of faults, with a copy of them
@@ -164,30 +83,6 @@ __attribute__((target("ssse3"))) bool ssse3_scan(unsigned char *to, const unsign
       return copy_rest<copying>(to, p, i + kChunk, len);
   copy_rest<copying>(to, p, i, len);
   return ssse3_chunk<false>(zero_filled_tail(p + i, len - i).bytes, nullptr, before);
-}
-
-__attribute__((target("avx2"))) __m256i avx2_table(const unsigned char *table, __m256i index) {
-  return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table))),
-                             index);
-}
-
-// The 32 bytes ending n bytes before the end of `in`: a shuffle works within
-// each 16-byte half, so the halves that straddle are put side by side first.
-template <int n>
-__attribute__((target("avx2"))) __m256i avx2_back(__m256i in, __m256i before) {
-  return _mm256_alignr_epi8(in, _mm256_permute2x128_si256(before, in, 0x21), 16 - n);
-}
-
-__attribute__((target("avx2"))) __m256i avx2_faults(__m256i in, __m256i before) {
-  const __m256i low = _mm256_set1_epi8(0x0F);
-  __m256i prev1 = avx2_back<1>(in, before);
-  __m256i pair =
-      _mm256_and_si256(_mm256_and_si256(avx2_table(kFirstHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low)),
-                                        avx2_table(kFirstLow, _mm256_and_si256(prev1, low))),
-                       avx2_table(kSecondHigh, _mm256_and_si256(_mm256_srli_epi16(in, 4), low)));
-  __m256i must_continue = _mm256_or_si256(_mm256_subs_epu8(avx2_back<2>(in, before), _mm256_set1_epi8(kThirdFrom)),
-                                          _mm256_subs_epu8(avx2_back<3>(in, before), _mm256_set1_epi8(kFourthFrom)));
-  return _mm256_xor_si256(pair, _mm256_and_si256(must_continue, _mm256_set1_epi8(static_cast<char>(0x80))));
 }
 
 // As ssse3_chunk and ssse3_scan, 32 bytes at a time.
