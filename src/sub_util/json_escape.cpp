@@ -1,15 +1,17 @@
 // JSON strings as yyjson writes them: the escapes JSON requires, and each
-// ill-formed UTF-8 subpart replaced, 16 bytes at a time where SSE2 is there.
+// ill-formed UTF-8 subpart replaced. Where the processor has the vector
+// steps of the UTF-8 check (utf8_block.h), the text goes a block at a time
+// (16 bytes with SSSE3, 32 with AVX2): copied whole, checked for strict
+// UTF-8 and searched for the bytes to escape at once; the portable way and
+// text at fault go byte by byte.
 #include "sub_util/json_escape.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "sub_util/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "sub_util/utf8_block.h"
 
 namespace {
 
@@ -36,8 +38,9 @@ char *put_escape(char *d, unsigned char c) {
 
 // A run of bytes from 0x80 up (text in other scripts) from s[i], checked
 // sequence by sequence and copied at once, each ill-formed subpart written as
-// U+FFFD. Returns where the run ends.
-size_t put_multibyte_run(char *&d, const unsigned char *s, size_t i, size_t n) {
+// U+FFFD. Returns where the run ends. Out of line: the vector ways come
+// here only for text that needs it.
+[[gnu::noinline]] size_t put_multibyte_run(char *&d, const unsigned char *s, size_t i, size_t n) {
   size_t run = i;
   while (i < n && s[i] >= 0x80) {
     size_t bad = 0;
@@ -69,107 +72,213 @@ size_t put_one(char *&d, const unsigned char *s, size_t i, size_t n) {
   return i + 1;
 }
 
-#if defined(__SSE2__)
-// 16 bytes from s[i]; where fewer than 16 may be read, the rest are zeros.
-__m128i load_16(const unsigned char *s, size_t i, size_t readable) {
-  if (readable - i >= 16) return _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-  unsigned char tail[16] = {};
-  memcpy(tail, s + i, readable - i);
-  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(tail));
+char *escape_portable(char *dst, const char *str, size_t n, size_t) {
+  const auto *s = reinterpret_cast<const unsigned char *>(str);
+  for (size_t i = 0; i < n;) i = put_one(dst, s, i, n);
+  return dst;
 }
 
-unsigned lanes(__m128i mask) { return static_cast<unsigned>(_mm_movemask_epi8(mask)); }
-__m128i bytes(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
-__m128i is(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(v, bytes(c)); }
-// The lanes whose byte is c or more, c or less (as unsigned values).
-__m128i at_least(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(_mm_max_epu8(v, bytes(c)), v); }
-__m128i at_most(__m128i v, unsigned char c) { return _mm_cmpeq_epi8(_mm_min_epu8(v, bytes(c)), v); }
+#if defined(SUB_UTF8_X86)
 
-// The n bytes at s written to d 16 at a time with their escapes, when they
-// are well-formed UTF-8, which holds for nearly every line; null otherwise
-// (what was written is then of no use). The test is made on bit masks of
-// each block, one bit a byte: no byte is C0, C1 or above F4; every
-// continuation byte (80-BF) is one of the 1 to 3 that the lead before it
-// announces and every announced byte is one; the second bytes after E0, ED,
-// F0 and F4 keep to their narrower ranges (no overlong forms, no surrogates,
-// nothing above U+10FFFF). What a lead announces past its block carries into
-// the next. A byte that needs an escape ends the block there: once it is
-// written, the next block starts after it, with nothing announced (the byte
-// is ASCII), and what the first block said about bytes past it is dropped.
-char *escape_well_formed(char *d, const unsigned char *s, size_t n, size_t readable) {
-  uint32_t wanted = 0;    // continuation bytes announced for this block
-  uint32_t narrowed = 0;  // bit 0-3: the last block ended with E0, ED, F0, F4
-  for (size_t i = 0; i < n;) {
-    __m128i v = load_16(s, i, readable);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
-    size_t left = n - i;
-    unsigned valid = left >= 16 ? 0xFFFF : (1u << left) - 1;
-    unsigned escapes = lanes(_mm_or_si128(at_most(v, 0x1F), _mm_or_si128(is(v, '"'), is(v, '\\')))) & valid;
-    unsigned fault =
-        lanes(_mm_or_si128(at_least(v, 0xF5), _mm_cmpeq_epi8(_mm_and_si128(v, bytes(0xFE)), bytes(0xC0)))) & valid;
-    // Worked out for every block: a branch on whether a block holds a byte
-    // from 0x80 up costs more than it saves, text in most scripts mixing both.
-    unsigned high = lanes(v) & valid;
-    unsigned cont = lanes(at_most(v, 0xBF)) & high;
-    unsigned lead = high & ~cont;
-    uint32_t announced =
-        wanted | lead << 1 | (lanes(at_least(v, 0xE0)) & valid) << 2 | (lanes(at_least(v, 0xF0)) & valid) << 3;
-    fault |= ((announced ^ cont) & valid) | (announced & ~valid & 0xFFFF);
-    wanted = (announced & ~valid) >> 16;
-    __m128i narrow = _mm_or_si128(_mm_or_si128(is(v, 0xE0), is(v, 0xED)), _mm_or_si128(is(v, 0xF0), is(v, 0xF4)));
-    if ((lanes(narrow) & valid) | narrowed) {
-      unsigned e0 = lanes(is(v, 0xE0)) & valid, ed = lanes(is(v, 0xED)) & valid;
-      unsigned f0 = lanes(is(v, 0xF0)) & valid, f4 = lanes(is(v, 0xF4)) & valid;
-      unsigned below_a0 = lanes(at_most(v, 0x9F)) & cont, below_90 = lanes(at_most(v, 0x8F)) & cont;
-      fault |= ((e0 << 1 | (narrowed & 1)) & below_a0) | ((ed << 1 | (narrowed >> 1 & 1)) & cont & ~below_a0) |
-               ((f0 << 1 | (narrowed >> 2 & 1)) & below_90) | ((f4 << 1 | (narrowed >> 3 & 1)) & cont & ~below_90);
-      narrowed = (e0 >> 15) | (ed >> 15) << 1 | (f0 >> 15) << 2 | (f4 >> 15) << 3;
-    }
-    // The plain bytes up to the first escape, the end of the block or the
-    // end of the text; a fault counts up to that byte, which a sequence cut
-    // off there announces too.
-    unsigned plain = static_cast<unsigned>(__builtin_ctz(escapes | (left >= 16 ? 1u << 16 : 1u << left)));
-    if (fault & ((2u << plain) - 1)) return nullptr;
-    d += plain;
-    i += plain;
-    if (plain < 16 && i < n) {
-      d = put_escape(d, s[i++]);
-      wanted = narrowed = 0;
-    }
+// Where the sequence starts whose fault the vector check shows at s[at]:
+// at a lead among the three bytes before it (with only continuation bytes
+// between), else at s[at]. Every sequence before it is well-formed, or its
+// fault would have shown first. Not before `from`, where the check last
+// started with nothing announced.
+size_t faulty_sequence_start(const unsigned char *s, size_t from, size_t at) {
+  for (size_t k = at; k > from && at - k < 3;) {
+    unsigned char c = s[--k];
+    if (c >= 0xC0) return k;
+    if (c < 0x80) break;
   }
-  return wanted ? nullptr : d;
+  return at;
 }
 
-// Every other string: printable ASCII other than '"' and '\\' copied 16
-// bytes at a time (bytes from 0x80 up compare below the space as signed
-// values), the rest byte by byte.
+// 32 bytes set, then 32 clear.
+alignas(64) constexpr auto kFirstLanes = [] {
+  std::array<unsigned char, 64> lanes{};
+  for (size_t i = 0; i < 32; i++) lanes[i] = 0xFF;
+  return lanes;
+}();
+
+// A block of up to 32 lanes with the first min(left, width) set.
+const unsigned char *first_lanes(size_t left, size_t width) {
+  return kFirstLanes.data() + 32 - (left < width ? left : width);
+}
+
+// The n < width last bytes of a text, then zeros, for a block read where
+// fewer than width bytes may be.
+template <size_t width>
+std::array<unsigned char, width> zero_filled(const unsigned char *s, size_t n) {
+  std::array<unsigned char, width> block{};
+  memcpy(block.data(), s, n);
+  return block;
+}
+
+// The steps of escape_blocks at 16 bytes: `before` holds the bytes before
+// the block, for the UTF-8 check, or zeros where it starts afresh.
+struct ssse3_block {
+  static constexpr size_t kWidth = 16;
+  __m128i before, bytes, faults;
+
+  // Loads the block at s[i], zeros past the text's n bytes, stores it at d
+  // and checks it; returns the lanes that need an escape.
+  [[gnu::target("ssse3")]] uint64_t scan(char *d, const unsigned char *s, size_t i, size_t n, size_t readable) {
+    size_t left = n - i;
+    const auto *lanes = reinterpret_cast<const __m128i *>(first_lanes(left, kWidth));
+    if (readable - i >= kWidth)
+      bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)), _mm_loadu_si128(lanes));
+    else
+      bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zero_filled<kWidth>(s + i, left).data()));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), bytes);
+    faults = sub_utf8_block::ssse3_faults(bytes, before);
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(control, quote)));
+  }
+  [[gnu::target("ssse3")]] bool faulty() const {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128())) != 0xFFFF;
+  }
+  [[gnu::target("ssse3")]] uint64_t fault_lanes() const {
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128()))) & 0xFFFF;
+  }
+  // The block was taken whole, and the next follows it.
+  [[gnu::target("ssse3")]] void next() { before = bytes; }
+  // The next block follows an ASCII byte: nothing is announced.
+  [[gnu::target("ssse3")]] void restart() { before = _mm_setzero_si128(); }
+  // Whether the block announces bytes past its end.
+  [[gnu::target("ssse3")]] bool cut_off() const {
+    __m128i f = sub_utf8_block::ssse3_faults(_mm_setzero_si128(), bytes);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(f, _mm_setzero_si128())) != 0xFFFF;
+  }
+};
+
+// The same at 32 bytes. A text of up to 16 bytes with fewer than 32 to be
+// read (a short line) is loaded 16 bytes wide rather than copied.
+struct avx2_block {
+  static constexpr size_t kWidth = 32;
+  __m256i before, bytes, faults;
+
+  [[gnu::target("avx2")]] uint64_t scan(char *d, const unsigned char *s, size_t i, size_t n, size_t readable) {
+    size_t left = n - i;
+    const auto *lanes = reinterpret_cast<const __m256i *>(first_lanes(left, kWidth));
+    if (readable - i >= kWidth) {
+      bytes = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i)), _mm256_loadu_si256(lanes));
+    } else if (readable - i >= 16 && left <= 16) {
+      __m128i half = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(lanes)));
+      bytes = _mm256_zextsi128_si256(half);
+    } else {
+      bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(zero_filled<kWidth>(s + i, left).data()));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), bytes);
+    faults = sub_utf8_block::avx2_faults(bytes, before);
+    __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F)), bytes);
+    __m256i quote = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
+                                    _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\')));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(control, quote)));
+  }
+  [[gnu::target("avx2")]] bool faulty() const { return !_mm256_testz_si256(faults, faults); }
+  [[gnu::target("avx2")]] uint64_t fault_lanes() const {
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(faults, _mm256_setzero_si256())));
+  }
+  [[gnu::target("avx2")]] void next() { before = bytes; }
+  [[gnu::target("avx2")]] void restart() { before = _mm256_setzero_si256(); }
+  [[gnu::target("avx2")]] bool cut_off() const {
+    __m256i f = sub_utf8_block::avx2_faults(_mm256_setzero_si256(), bytes);
+    return !_mm256_testz_si256(f, f);
+  }
+};
+
+// d moved as far as s[i] is from s[to]: the bytes between are copied as they
+// are, so their places in the output follow those in the text.
+char *moved(char *d, size_t i, size_t to) { return to >= i ? d + (to - i) : d - (i - to); }
+
+// The text a block at a time. A block is taken whole up to the first byte
+// to escape, which is then written and the next block starts after it. A
+// fault of the UTF-8 check counts up to that byte, or up to the byte past
+// the text, where a sequence cut off by its end shows: then the sequence
+// that holds it and the bytes from 0x80 up after it go byte by byte, and
+// blocks start again after them. Each step takes at least one byte.
+template <class Block>
 char *escape_blocks(char *d, const unsigned char *s, size_t n, size_t readable) {
-  for (size_t i = 0; i < n;) {
-    __m128i v = load_16(s, i, readable);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
-    __m128i special =
-        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-    unsigned end_bit = n - i < 16 ? 1u << (n - i) : 1u << 16;
-    size_t plain = static_cast<size_t>(__builtin_ctz(lanes(special) | end_bit));
+  Block block;
+  block.restart();
+  size_t fresh = 0;  // where the check last started with nothing announced
+  size_t i = 0;
+  // From the sequence at fault that starts at s[from], byte by byte, until
+  // blocks can start again, with nothing announced.
+  auto bytes_from = [&](size_t from) {
+    char *out = moved(d, i, from);  // a copy, which keeps d out of memory
+    i = fresh = put_multibyte_run(out, s, from, n);
+    d = out;
+    block.restart();
+  };
+  while (i < n) {
+    size_t width = n - i < Block::kWidth ? n - i : Block::kWidth;
+    uint64_t escapes = block.scan(d, s, i, n, readable);
+    unsigned plain = static_cast<unsigned>(__builtin_ctzll(escapes | uint64_t{1} << width));
+    uint64_t faults = block.faulty() ? block.fault_lanes() & ((uint64_t{2} << plain) - 1) : 0;
+    if (faults) {
+      bytes_from(faulty_sequence_start(s, fresh, i + static_cast<size_t>(__builtin_ctzll(faults))));
+      continue;
+    }
     d += plain;
     i += plain;
-    if (i < n && plain < 16) i = put_one(d, s, i, n);
+    if (plain < width) {
+      d = put_escape(d, s[i++]);
+      fresh = i;
+      block.restart();
+    } else if (width < Block::kWidth || i < n) {
+      block.next();
+    } else if (block.cut_off()) {
+      // The text ended with a whole block, and the byte past it, which
+      // shows a sequence cut off there, was in none.
+      bytes_from(faulty_sequence_start(s, fresh, n));
+    }
   }
   return d;
 }
+
+[[gnu::target("ssse3"), gnu::flatten]] char *escape_ssse3(char *dst, const char *s, size_t n, size_t readable) {
+  return escape_blocks<ssse3_block>(dst, reinterpret_cast<const unsigned char *>(s), n, readable);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] char *escape_avx2(char *dst, const char *s, size_t n, size_t readable) {
+  return escape_blocks<avx2_block>(dst, reinterpret_cast<const unsigned char *>(s), n, readable);
+}
+
 #endif
+
+struct escapers {
+  sub_json_escaper list[3];
+  size_t count = 0;
+};
+
+escapers find_escapers() {
+  escapers e;
+  e.list[e.count++] = {"portable", escape_portable};
+#if defined(SUB_UTF8_X86)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("ssse3")) e.list[e.count++] = {"ssse3", escape_ssse3};
+  if (__builtin_cpu_supports("avx2")) e.list[e.count++] = {"avx2", escape_avx2};
+#endif
+  return e;
+}
+
+const escapers &available() {
+  static const escapers e = find_escapers();
+  return e;
+}
 
 }  // namespace
 
-char *sub_json_escape(char *dst, const char *str, size_t n, size_t readable) {
-  const auto *s = reinterpret_cast<const unsigned char *>(str);
-#if defined(__SSE2__)
-  if (char *end = escape_well_formed(dst, s, n, readable)) return end;
-  return escape_blocks(dst, s, n, readable);
-#else
-  (void)readable;
-  for (size_t i = 0; i < n;) i = put_one(dst, s, i, n);
-  return dst;
-#endif
+char *sub_json_escape(char *dst, const char *s, size_t n, size_t readable) {
+  const escapers &e = available();
+  return e.list[e.count - 1].escape(dst, s, n, readable);
+}
+
+const sub_json_escaper *sub_json_escapers(size_t *count) {
+  *count = available().count;
+  return available().list;
 }

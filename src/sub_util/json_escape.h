@@ -12,4 +12,15 @@
 // may be read: with 15 more than n, the last bytes are read in place instead
 // of copied first. Returns the end of what it wrote.
 char *sub_json_escape(char *dst, const char *s, size_t n, size_t readable);
-constexpr size_t sub_json_escape_room(size_t n) { return 6 * n + 16; }
+constexpr size_t sub_json_escape_room(size_t n) { return 6 * n + 32; }
+
+// One way of escaping, with sub_json_escape's contract.
+struct sub_json_escaper {
+  const char *name;
+  char *(*escape)(char *dst, const char *s, size_t n, size_t readable);
+};
+
+// The ways this build has and this processor runs, the portable one first
+// and sub_json_escape's last, so that tests can hold each against the
+// others. Sets *count.
+const sub_json_escaper *sub_json_escapers(size_t *count);

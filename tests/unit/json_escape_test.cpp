@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,31 @@ std::string reference_string(const std::string &text) {
   return out;
 }
 
-// sub_json_escape of the text from a heap block of exactly `readable` bytes,
-// so that a sanitizer build sees any read beyond them.
+const std::vector<sub_json_escaper> &escapers() {
+  static const std::vector<sub_json_escaper> all = [] {
+    size_t count = 0;
+    const sub_json_escaper *list = sub_json_escapers(&count);
+    return std::vector<sub_json_escaper>(list, list + count);
+  }();
+  return all;
+}
+
+// The text escaped by sub_json_escape, from a heap block of exactly
+// `readable` bytes, so that a sanitizer build sees any read beyond them, and
+// into one of exactly the room it asks for. Every other way must write the
+// same; a difference comes back named, so that the comparison fails.
 std::string escaped(const std::string &text, size_t readable) {
   std::unique_ptr<char[]> in(new char[readable]);
   memset(in.get(), 'x', readable);
   memcpy(in.get(), text.data(), text.size());
-  std::vector<char> out(sub_json_escape_room(text.size()));
-  char *end = sub_json_escape(out.data(), in.get(), text.size(), readable);
-  return std::string(out.data(), end);
+  auto run = [&](char *(*escape)(char *, const char *, size_t, size_t)) {
+    std::unique_ptr<char[]> out(new char[sub_json_escape_room(text.size())]);
+    return std::string(out.get(), escape(out.get(), in.get(), text.size(), readable));
+  };
+  const std::string result = run(sub_json_escape);
+  for (const sub_json_escaper &way : escapers())
+    if (run(way.escape) != result) return std::string("(") + way.name + " differs: " + run(way.escape) + ")";
+  return result;
 }
 
 // Sequences that end a plain run, well-formed or not, next to the edges of
@@ -79,12 +96,12 @@ const char *const kProbes[] = {
     "/",
 };
 
-// Every probe at every place of plain lines of 1 to 48 bytes, so that it
-// falls on, before and after each 16-byte edge and at the very end; read
+// Every probe at every place of plain lines of 1 to 72 bytes, so that it
+// falls on, before and after each 16 and 32-byte edge and at the very end; read
 // from a block that ends with the line, and from one with room past it.
 TEST(JsonEscape, EveryProbeAtEveryPlaceMatchesYyjson) {
   for (const char *probe : kProbes) {
-    for (size_t length = 1; length <= 48; length++) {
+    for (size_t length = 1; length <= 72; length++) {
       for (size_t at = 0; at < length; at++) {
         std::string line(length, 'a');
         line.replace(at, std::string::npos, probe);
@@ -97,12 +114,14 @@ TEST(JsonEscape, EveryProbeAtEveryPlaceMatchesYyjson) {
   }
 }
 
-// Two probes in one line, in every pair of places up to 40 bytes: a fault
-// after a well-formed sequence that crossed a block edge, and the reverse.
+// Two probes in one line, the first just before the 16 or the 32-byte edge
+// and the second after it: a fault after a well-formed sequence that crossed
+// a block edge, a fault or an escape right after the bytes a fault made go
+// byte by byte, and the reverse.
 TEST(JsonEscape, PairsOfProbesMatchYyjson) {
   for (const char *first : kProbes) {
     for (const char *second : kProbes) {
-      for (size_t at = 10; at < 20; at++) {
+      for (size_t at = 10; at < 36; at = at == 19 ? 26 : at + 1) {
         for (size_t gap = 0; gap < 20; gap += 3) {
           std::string line(at, 'a');
           line += first;
@@ -113,6 +132,22 @@ TEST(JsonEscape, PairsOfProbesMatchYyjson) {
         }
       }
     }
+  }
+}
+
+// Texts of up to a few blocks in random pieces, escapes, faults and runs of
+// them among well-formed text, each way held to the reference.
+TEST(JsonEscape, RandomTextsMatchYyjson) {
+  const char *const pieces[] = {"plain words ", "a",        "\xC3\xA9", "\xE5\xAD\x97", "\xF0\x9F\x98\x80",
+                                "\"",           "\\",       "\n",       "\x01",         "\x80",
+                                "\xE2\x82",     "\xF4\x90", "\xFF",     "\xC0\x80"};
+  std::mt19937 rng(2026);
+  for (int round = 0; round < 20000; round++) {
+    std::string text;
+    size_t target = rng() % 200;
+    while (text.size() < target) text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+    for (size_t readable : {text.size(), text.size() + 15})
+      ASSERT_EQ(escaped(text, readable), reference_string(text)) << ::testing::PrintToString(text);
   }
 }
 
