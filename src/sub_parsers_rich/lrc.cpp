@@ -35,6 +35,9 @@ constexpr char kNoCues[] = "no LRC lyrics";
 constexpr int kMaxTimesPerLine = 16;
 constexpr size_t kTagBufferSize = 128;
 constexpr size_t kKeyMaxLen = 31;
+// Lyrics lines mostly take 30 to 60 bytes for each time tag: the entry arrays
+// are first given room for one entry in this many bytes of text.
+constexpr size_t kBytesPerEntryGuess = 32;
 
 // An array that grows by doubling; a failed growth is remembered.
 template <typename T>
@@ -62,6 +65,16 @@ struct growing_array {
     items = p;
     cap = n;
     return true;
+  }
+  // Room for n items at once when it can be had, a guess that saves the
+  // copies of doubling; a refusal is no failure, and pushing still grows
+  // beyond it.
+  void reserve_guess(size_t n) {
+    if (n <= cap) return;
+    if (auto *p = static_cast<T *>(realloc(items, n * sizeof(T)))) {
+      items = p;
+      cap = n;
+    }
   }
   void release() {
     free(items);
@@ -463,6 +476,8 @@ namespace {
 template <typename Offset>
 int parse_lrc(const char *text, size_t text_len) {
   entries<Offset> found{text, {}, {}};
+  found.keys.reserve_guess(text_len / kBytesPerEntryGuess);
+  found.lyrics.reserve_guess(text_len / kBytesPerEntryGuess);
   double offset = 0.0;
   sub_line_reader reader(text, text_len);
   std::string_view line;
