@@ -50,11 +50,26 @@ constexpr auto kDigitPairs = [] {
 
 void put_pair(char *at, uint32_t pair) { memcpy(at, &kDigitPairs[2 * pair], 2); }
 
+// The eight decimal digits of u (below 10^8, leading zeros kept) as
+// characters, the first in the lowest byte: the halves of four digits, the
+// pairs in each half and the digits in each pair split in one step each, all
+// lanes at once with multiplications that stand for the exact divisions
+// below 10^4 (x * 10486 >> 20 is x / 100) and below 100 (x * 103 >> 10 is
+// x / 10), no lane reaching into the next.
+uint64_t eight_digits(uint32_t u) {
+  uint64_t halves = u / 10000 | uint64_t{u % 10000} << 32;
+  uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007F;
+  uint64_t pairs = hundreds | (halves - 100 * hundreds) << 16;
+  uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
+  uint64_t digits = tens | (pairs - 10 * tens) << 8;
+  return digits | 0x3030303030303030;
+}
+
 // The n digits of u in decimal; returns their end. Below 10^8 (every time in
-// milliseconds up to 27 hours), all eight digits are made with their
-// leading zeros, with no division waiting on another, and the wanted ones
-// stored at once: 8 bytes are written, which room for 11 holds. Above, the
-// digits past the first eight are put in front.
+// milliseconds up to 27 hours), all eight digits are made at once with their
+// leading zeros, and the wanted ones stored at once: 8 bytes are written,
+// which room for 11 holds. Above, the digits past the first eight are put
+// in front.
 [[gnu::always_inline]] inline char *put_digits(char *d, uint32_t u, unsigned n) {
   char *end = d + n;
   if (n > 8) {
@@ -67,20 +82,13 @@ void put_pair(char *at, uint32_t pair) { memcpy(at, &kDigitPairs[2 * pair], 2); 
     d += n - 8;
     n = 8;
   }
-  uint32_t upper = u / 10000, lower = u % 10000;
-  char eight[8];
-  put_pair(eight, upper / 100);
-  put_pair(eight + 2, upper % 100);
-  put_pair(eight + 4, lower / 100);
-  put_pair(eight + 6, lower % 100);
-  uint64_t digits;
-  memcpy(&digits, eight, 8);
+  uint64_t digits = eight_digits(u);
   // The leading zeros are the first bytes in memory: the lowest on a
   // little-endian machine, the highest on a big-endian one.
   if constexpr (std::endian::native == std::endian::little)
     digits >>= 8 * (8 - n);
   else
-    digits <<= 8 * (8 - n);
+    digits = __builtin_bswap64(digits) << 8 * (8 - n);
   memcpy(d, &digits, 8);
   return end;
 }
