@@ -149,19 +149,29 @@ class ytxml_scan {
     bool self_closing = gt[-1] == '/';
     cursor_ = gt + 1;
     if (self_closing) return;  // no content, so no cue
-    // Plain text is seen to end at the closing tag in the one scan.
-    const char *close = sub_plain_content_end(gt + 1, end_, "</text>", 7);
-    const bool plain = close != nullptr;
-    if (!plain) close = close_.find(gt);
+    // The content's first markup byte: at the closing tag, the content is
+    // plain text; at a reference, the closing tag is mostly the next '<'.
+    const char *content = gt + 1;
+    const char *markup = sub_find_markup_byte(content, end_);
+    const bool plain = closes_at(markup);
+    const char *close = plain ? markup : nullptr;
+    if (!plain && markup != end_ && *markup == '&') {
+      const char *angle = sub_find_angle(markup, end_);
+      if (closes_at(angle)) close = angle;
+    }
+    if (!close) close = close_.find(markup);
     if (!close) return;
-    std::string_view line = plain ? sub_plain_text(gt + 1, close, SUB_CUE_LINE_MAX)
-                                  : sub_markup_text(gt + 1, close, text_, SUB_CUE_LINE_MAX);
+    std::string_view line = plain ? sub_plain_text(content, close, SUB_CUE_LINE_MAX)
+                                  : sub_markup_text(content, close, text_, SUB_CUE_LINE_MAX);
     cursor_ = close + 7;
     int32_t start_ms = 0, end_ms = 0;
     if (!element_span(seconds, &start_ms, &end_ms) || start_ms >= end_ms || line.empty()) return;
     int index = sub_cue_add(start_ms, end_ms);
     if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
   }
+
+  // Whether a "</text>" (any case) begins at p.
+  bool closes_at(const char *p) const { return static_cast<size_t>(end_ - p) >= 7 && sub_mem_ieq(p, "</text>", 7); }
 
   const char *cursor_;
   const char *end_;

@@ -70,6 +70,11 @@ const ytxml_case kCases[] = {
      "<text dur=\"1\" x=\"" + std::string(400, 'x') + "\" start=\"5\">a</text><text dur=\"1\" x=\"" +
          std::string(500, 'x') + "\" start=\"5\">b</text>",
      {{5000, 6000, {"a"}}, {0, 1000, {"b"}}}},
+    {"reference_then_the_closing_tag_or_other_markup",
+     "<text start=\"1\" dur=\"1\">a &amp; b</TEXT><text start=\"2\" dur=\"1\">a &amp; b > c</text>"
+     "<text start=\"3\" dur=\"1\">a &amp; <i>b</i></text><text start=\"4\" dur=\"1\">a &amp;</texts>b</text>"
+     "<text start=\"5\" dur=\"1\">a &amp; b",
+     {{1000, 2000, {"a & b"}}, {2000, 3000, {"a & b  c"}}, {3000, 4000, {"a & b"}}, {4000, 5000, {"a &b"}}}},
     {"line_cut_at_65535_bytes_then_the_next_element",
      "<text start=\"1\" dur=\"1\">" + std::string(65540, 'x') + "</text><text start=\"2\" dur=\"1\">next</text>",
      {{1000, 2000, {std::string(65535, 'x')}}, {2000, 3000, {"next"}}}},
