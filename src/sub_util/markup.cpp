@@ -223,13 +223,11 @@ std::string_view sub_markup_text(const char *begin, const char *end, char *out, 
 
 namespace {
 
-// The '<', '>' and '&' of [begin, end), handed back in order. Each 16 bytes
-// are looked at once (SSE2), the last block ending at end and overlapping
-// the one before it; a byte loop makes the mask of a text under 16 bytes,
-// and of every block on the portable path.
+// The '<', '>' and '&' of [begin, end), handed back in order, found 64
+// bytes at a time (sub_byte_mask_any).
 class markup_bytes {
  public:
-  markup_bytes(const char *begin, const char *end) : begin_(begin), end_(end), block_(begin) { load(); }
+  markup_bytes(const char *begin, const char *end) : end_(end), block_(begin) { load(); }
 
   // The next one, or end when there is none.
   const char *next() {
@@ -238,35 +236,21 @@ class markup_bytes {
       block_ += kBlock;
       load();
     }
-    const char *hit = block_ + __builtin_ctz(mask_);
+    const char *hit = block_ + __builtin_ctzll(mask_);
     mask_ &= mask_ - 1;
     return hit;
   }
 
  private:
-  static constexpr size_t kBlock = 16;
+  static constexpr size_t kBlock = 64;
 
   void load() {
-    const size_t n = std::min(kBlock, static_cast<size_t>(end_ - block_));
-#if defined(__SSE2__)
-    if (n == kBlock) {
-      mask_ = markup_mask<true>(block_);
-      return;
-    }
-    if (static_cast<size_t>(end_ - begin_) >= kBlock) {  // bytes before block_ are handed back already
-      mask_ = markup_mask<true>(end_ - kBlock) >> (kBlock - n);
-      return;
-    }
-#endif
-    mask_ = 0;
-    for (size_t i = 0; i < n; i++)
-      if (block_[i] == '<' || block_[i] == '>' || block_[i] == '&') mask_ |= 1u << i;
+    mask_ = sub_byte_mask_any(block_, std::min(kBlock, static_cast<size_t>(end_ - block_)), '<', '>', '&');
   }
 
-  const char *begin_;
   const char *end_;
   const char *block_;  // bit i of mask_ stands for block_[i]
-  unsigned mask_ = 0;
+  uint64_t mask_ = 0;
 };
 
 // The text outside tags, copied as sub_copy_text_outside_tags copies it,
@@ -370,6 +354,20 @@ const char *sub_find_ci(const char *begin, const char *end, const char *needle, 
     if (sub_mem_ieq(p + 1, needle + 1, n - 1)) return p;
   }
   return nullptr;
+}
+
+sub_forward_finder::sub_forward_finder(const char *needle, size_t n, const char *end)
+    : needle_(needle), n_(n), end_(end) {
+  if (n > kWord) return;
+  unsigned char want[kWord] = {}, fold[kWord] = {}, used[kWord] = {};
+  for (size_t i = 0; i < n; i++) {
+    want[i] = sub_ascii_lower(static_cast<unsigned char>(needle[i]));
+    fold[i] = want[i] >= 'a' && want[i] <= 'z' ? 0x20 : 0;
+    used[i] = 0xFF;
+  }
+  memcpy(&want_, want, kWord);
+  memcpy(&fold_, fold, kWord);
+  memcpy(&used_, used, kWord);
 }
 
 bool sub_forward_finder::known(const char *from, const char **found) const {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "sub_util/strings.h"
@@ -70,7 +72,7 @@ const char *sub_find_ci(const char *begin, const char *end, const char *needle, 
 // costs one pass, also when the needle never occurs again.
 class sub_forward_finder {
  public:
-  sub_forward_finder(const char *needle, size_t n, const char *end) : needle_(needle), n_(n), end_(end) {}
+  sub_forward_finder(const char *needle, size_t n, const char *end);
   // The first occurrence at or after from, or null.
   const char *find(const char *from);
   // Whether the answer for from is known without a search; it is then in *found.
@@ -78,10 +80,21 @@ class sub_forward_finder {
   // Keeps the answer of a search for from made elsewhere.
   void note(const char *from, const char *found);
   // Whether the needle starts at p and ends before the end.
-  bool at(const char *p) const { return static_cast<size_t>(end_ - p) >= n_ && sub_mem_ieq(p, needle_, n_); }
+  bool at(const char *p) const {
+    if (n_ <= kWord && static_cast<size_t>(end_ - p) >= kWord) {
+      uint64_t v;
+      memcpy(&v, p, kWord);
+      return (((v | fold_) ^ want_) & used_) == 0;
+    }
+    return static_cast<size_t>(end_ - p) >= n_ && sub_mem_ieq(p, needle_, n_);
+  }
   const char *end() const { return end_; }
 
  private:
+  // A needle of up to 8 bytes is compared as one word: its bytes folded to
+  // lower case, and 0x20 set in the text's bytes where the needle has a letter.
+  static constexpr size_t kWord = 8;
+  uint64_t want_ = 0, fold_ = 0, used_ = 0;
   const char *needle_;
   size_t n_;
   const char *end_;

@@ -98,3 +98,5 @@ uint64_t mask_of(const char *p, size_t n, Wanted... wanted) {
 uint64_t sub_byte_mask(const char *p, size_t n, char c) { return mask_of(p, n, c); }
 
 uint64_t sub_byte_mask_either(const char *p, size_t n, char a, char b) { return mask_of(p, n, a, b); }
+
+uint64_t sub_byte_mask_any(const char *p, size_t n, char a, char b, char c) { return mask_of(p, n, a, b, c); }

@@ -42,6 +42,8 @@ inline bool sub_mem_ieq(const char *a, const char *b, size_t n) {
 uint64_t sub_byte_mask(const char *p, size_t n, char c);
 // The same for bytes equal to a or to b: one pass finds two separators.
 uint64_t sub_byte_mask_either(const char *p, size_t n, char a, char b);
+// ... and to any of a, b and c.
+uint64_t sub_byte_mask_any(const char *p, size_t n, char a, char b, char c);
 
 // The view with TAB, LF, CR and SPACE removed at both ends. Inline: every
 // line of every line-based format passes through it.

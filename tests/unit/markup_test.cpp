@@ -269,13 +269,18 @@ const std::string kElementContents[] = {
     std::string("<i>a\0&amp;</i>b\0&amp;</p>", 25),  // a NUL ends the decoded text, if an '&' is copied
 };
 
+// Where an element begins in its document: across the first 16 bytes, and
+// its bytes across the end of the first 64.
+const size_t kElementOffsets[] = {0,  1,  2,  3,  5,  8,  13, 15, 16, 17, 20, 31,
+                                  32, 33, 40, 47, 48, 50, 55, 60, 62, 63, 64, 65};
+
 // The one scan gives what a search for the closing tag and sub_markup_text
 // give: the same closing tag, the same line in the same place, for the
 // element at every offset of a block, the document cut at every length and
 // limits cutting the copy anywhere, with both treatments of br.
 TEST(Markup, ElementTextMatchesSearchAndMarkupText) {
   for (const std::string &content : kElementContents) {
-    for (size_t before = 0; before <= 17; before++) {
+    for (size_t before : kElementOffsets) {
       const std::string doc = std::string(before, '.') + content + "<p>tail</p>";
       const char *begin = doc.data() + before;
       for (size_t len = before; len <= doc.size(); len++) {
@@ -329,6 +334,23 @@ TEST(Markup, ElementTextSharesTheFinder) {
   EXPECT_TRUE(finder.known(b + 29, &found));
   EXPECT_EQ(sub_element_text(b + 29, finder, out, 63, &line), nullptr);
   EXPECT_EQ(finder.find(b + 17), nullptr);
+}
+
+// A needle is found where sub_mem_ieq finds it, and only where it fits
+// before the end: needles of up to 8 bytes are compared as words, longer
+// ones byte by byte; '@', '[', '`' and '{' lie beside the letters' cases.
+TEST(Markup, ForwardFinderAtComparesAsMemIeq) {
+  const std::string text = "</P></p><@[`{>`{</pRE><!--a-->xY</SPAN1>abcdefgh</p";
+  for (const char *needle : {"</p>", "<", "</span1>", "</SPAN1>>", "<!--a-->", "`{", "@[", "[`{<", "xy"}) {
+    const size_t n = strlen(needle);
+    for (size_t len = 0; len <= text.size(); len++) {
+      const char *b = text.data(), *e = b + len;
+      sub_forward_finder finder(needle, n, e);
+      for (const char *p = b; p < e; p++)
+        EXPECT_EQ(finder.at(p), static_cast<size_t>(e - p) >= n && sub_mem_ieq(p, needle, n))
+            << needle << " at " << (p - b) << " of " << len;
+    }
+  }
 }
 
 struct attr_case {

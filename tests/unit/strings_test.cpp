@@ -199,6 +199,25 @@ TEST(ByteMaskEither, EveryLengthAndPositionOfBothBytes) {
   }
 }
 
+// Each of the three bytes at every position, another of them at a second
+// one and the last byte varied, in texts of every length up to 64 (on the
+// heap, exactly n bytes, as above).
+TEST(ByteMaskAny, EveryLengthAndPositionOfEachByte) {
+  const char wanted[] = {'<', '>', '&'};
+  for (size_t n = 0; n <= 64; n++) {
+    for (size_t at = 0; at < 64; at++) {
+      std::vector<char> buf(n, 'x');
+      if (at < n) buf[at] = wanted[at % 3];
+      if ((at * 11 + 5) % 64 < n) buf[(at * 11 + 5) % 64] = wanted[(at + 1) % 3];
+      if (n > 0) buf[n - 1] = at % 4 ? wanted[at % 4 - 1] : 'y';
+      uint64_t expected = 0;
+      for (size_t i = 0; i < n; i++)
+        if (buf[i] == '<' || buf[i] == '>' || buf[i] == '&') expected |= uint64_t{1} << i;
+      EXPECT_EQ(sub_byte_mask_any(buf.data(), n, '<', '>', '&'), expected) << "n " << n << " at " << at;
+    }
+  }
+}
+
 std::string trimmed(const char *s) {
   std::string copy = s;
   sub_trim_inplace(copy.data());
