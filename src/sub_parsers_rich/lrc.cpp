@@ -492,6 +492,10 @@ int parse_lrc(const char *text, size_t text_len) {
   if (!made.collect(found)) return SUB_ERR_NOMEM;
   found.keys.release();
   found.lyrics.release();
+  // The text has been read whole, cue making reads only the lyrics it copies
+  // (a NUL after another lyric is never inside one), and the parse succeeds
+  // from here on: each lyric kept in place may get its NUL as it is stored.
+  sub_views_end_as_stored nul_as_stored;
   made.add_cues(text);
   return sub_parser_done(true, kNoCues);
 }
