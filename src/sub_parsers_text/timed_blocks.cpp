@@ -128,8 +128,7 @@ class timed_block_reader {
     in_block_ = true;
     timing_seen_ = false;
     block_start_ = raw.data();
-    may_continue_ = rules_.untimed_block_continues && cue_ >= 0 && !is_number_line(first);
-    if (!may_continue_) close_cue();
+    first_line_ = first;
   }
 
   // Every timing line holds a dash: a line known to hold none is not read
@@ -164,9 +163,18 @@ class timed_block_reader {
       add_line(line);
   }
 
+  // A block without a timing line continues the cue before it, if any,
+  // unless it begins with a line of digits; else that cue is closed. (A
+  // timing line in the block has closed it already, and nothing is stored
+  // before one, so the cue can be closed as well here as at the start.)
   void end_block() {
     flush_number();
-    if (!timing_seen_ && may_continue_) append_block_to_cue();
+    if (!timing_seen_) {
+      if (rules_.untimed_block_continues && cue_ >= 0 && !is_number_line(first_line_))
+        append_block_to_cue();
+      else
+        close_cue();
+    }
     if (!rules_.untimed_block_continues) close_cue();
     in_block_ = false;
   }
@@ -209,11 +217,11 @@ class timed_block_reader {
   const sub_block_rules &rules_;
   bool in_block_ = false;
   bool timing_seen_ = false;
-  bool may_continue_ = false;
   const char *block_start_ = nullptr;
-  int cue_ = -1;               // the cue being filled, -1 when none (or sub_cue_add failed)
-  bool cue_has_line_ = false;  // a line of it was stored: its count, without a look into the store
-  std::string_view number_;    // a digits-only line not yet known to be text
+  std::string_view first_line_;  // of the block, trimmed
+  int cue_ = -1;                 // the cue being filled, -1 when none (or sub_cue_add failed)
+  bool cue_has_line_ = false;    // a line of it was stored: its count, without a look into the store
+  std::string_view number_;      // a digits-only line not yet known to be text
 };
 
 }  // namespace

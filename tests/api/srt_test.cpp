@@ -50,6 +50,9 @@ const srt_case kCases[] = {
      "1\n00:00:00,000 --> 00:00:01,234\nfirst\n\n2\nsecond\nsecond line\n\n3\n02:00:04,567 --> 02:00:08,901\nthird\n\n"
      "4\n             --> 02:00:10,901\nfourth\n\nafter the lost one",
      {{0, 1234, {"first"}}, {7204567, 7208901, {"third"}}}},
+    {"a dropped numbered block ends the cue before it, so later text does not continue it",
+     "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\nlost\n\nstray\n\n3\n00:00:03,000 --> 00:00:04,000\nB\n\nmore",
+     {{1000, 2000, {"A"}}, {3000, 4000, {"B", "more"}}}},
     {"untimed text before any cue is dropped", "intro\n\n00:00:01,000 --> 00:00:02,000\nA", {{1000, 2000, {"A"}}}},
     {"lines before a timing line in a block are passed over",
      "00:00:01,000 --> 00:00:02,000\nA\n\nnot text\n00:00:03,000 --> 00:00:04,000\nB",
