@@ -88,6 +88,18 @@ inline int sub_three_digits_word(uint64_t word, int at) {
 // too large. sub_parse_hms_ms_view reads every such clock to the same time.
 // Inline: SubRip and WebVTT read two per cue.
 inline size_t sub_read_fixed_hms_ms(std::string_view s, int *ms) {
+  // Two hour digits, the commonest: two words hold all, and the time cannot
+  // be too large. Another spelling with this ':' cannot be a usual clock.
+  constexpr size_t kTwoDigitClock = 12;
+  constexpr sub_shape8 kClock("00:00:00"), kClockEnd("0:00.000");
+  if (s.size() >= kTwoDigitClock && s[2] == ':') {
+    uint64_t clock = sub_load8_le(s.data()), end = sub_load8_le(s.data() + kTwoDigitClock - 8);
+    if (!kClock.matches(clock) || !kClockEnd.matches(end)) return 0;
+    uint64_t pairs = sub_word_digit_pairs(clock);
+    *ms = static_cast<int>((pairs & 0xFF) * 3600000 + (pairs >> 24 & 0xFF) * 60000 + (pairs >> 48 & 0xFF) * 1000) +
+          sub_three_digits_word(end, 5);
+    return kTwoDigitClock;
+  }
   constexpr size_t kMaxHourDigits = 3, kTail = 10;  // ":mm:ss,mmm"
   constexpr sub_shape8 kTailHead(":00:00.0"), kTailEnd("0:00.000");
   auto digit = [&](size_t i) { return static_cast<unsigned char>(s[i] - '0') < 10; };

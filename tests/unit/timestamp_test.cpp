@@ -202,8 +202,6 @@ TEST(Hms, ManyDigitsAreExact) {
   EXPECT_EQ(sub_parse_hms_ms(("1" + hours + ":00").c_str(), 0), -1);
 }
 
-}  // namespace
-
 // The fixed-position clock against the general reader: every minute and
 // second field, hours of one to three digits up to and beyond the largest
 // time, and fractions read from every byte of their word.
@@ -235,3 +233,43 @@ TEST(FixedClock, EveryFieldReadsAsTheGeneralReader) {
     }
   }
 }
+
+// The shape the fixed-position clock reads, written out plainly: one to
+// three hour digits, ':', two digits, ':', two digits, '.' or ',', three
+// digits; its length, or 0 when s does not begin with it or the time is too
+// large.
+size_t usual_clock_length(std::string_view s) {
+  auto digits = [&](size_t at, size_t n) {
+    if (s.size() < at + n) return false;
+    for (size_t i = at; i < at + n; i++)
+      if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+  };
+  size_t hours = 0;
+  while (hours < s.size() && hours < 4 && s[hours] >= '0' && s[hours] <= '9') hours++;
+  if (hours == 0 || hours > 3 || s.size() < hours + 10) return 0;
+  std::string_view tail = s.substr(hours);
+  if (tail[0] != ':' || !digits(hours + 1, 2) || tail[3] != ':' || !digits(hours + 4, 2) ||
+      (tail[6] != '.' && tail[6] != ',') || !digits(hours + 7, 3))
+    return 0;
+  return sub_parse_hms_ms_view(s.substr(0, hours + 10), 0) < 0 ? 0 : hours + 10;
+}
+
+TEST(FixedClock, EveryByteReplacedAndEveryLengthReadsAsTheRule) {
+  const std::string kClocks[] = {"12:34:56,789",   "1:02:03.456 x", "123:45:06,789",
+                                 "99:59:59.999--", "596:31:23,647", "596:31:23,648"};
+  for (const std::string &base : kClocks) {
+    subtest::for_each_variant(base, [](std::string_view s) {
+      int got = -7;
+      size_t len = sub_read_fixed_hms_ms(s, &got);
+      ASSERT_EQ(len, usual_clock_length(s)) << ::testing::PrintToString(std::string(s));
+      if (len) {
+        EXPECT_EQ(got, sub_parse_hms_ms_view(s, 0)) << ::testing::PrintToString(std::string(s));
+      } else {
+        EXPECT_EQ(got, -7);
+      }
+    });
+  }
+}
+
+}  // namespace
