@@ -101,6 +101,14 @@ bool is_number_line(std::string_view line) {
 // first timing line starts a cue; inside the block a later timing line
 // starts the next cue (writers that leave out the blank line), and a line of
 // digits right before it is that cue's number rather than text.
+// Most lines begin and end with a byte above the blanks: those are kept as
+// they are without a walk from either end.
+std::string_view trimmed(std::string_view raw) {
+  if (!raw.empty() && static_cast<unsigned char>(raw.front()) > ' ' && static_cast<unsigned char>(raw.back()) > ' ')
+    return raw;
+  return sub_view_trim(raw);
+}
+
 class timed_block_reader {
  public:
   timed_block_reader(const char *text, size_t text_len, const sub_block_rules &rules)
@@ -111,7 +119,7 @@ class timed_block_reader {
     sub_line_reader reader(text_, static_cast<size_t>(text_end_ - text_), true);
     std::string_view raw;
     while (reader.next_cstr(raw)) {
-      std::string_view line = sub_view_trim(raw);
+      std::string_view line = trimmed(raw);
       if (line.empty()) {
         if (in_block_) end_block();
       } else {
