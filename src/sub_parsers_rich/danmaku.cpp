@@ -2,6 +2,7 @@
 #include "sub_parsers_rich/danmaku.h"
 
 #include <cfloat>
+#include <climits>
 
 #include "sub_util/numbers.h"
 #include "sub_util/state.h"
@@ -37,6 +38,41 @@ namespace {
 constexpr ptrdiff_t kMaxColourDigits = 19;  // below 2^64: no overflow rule
 constexpr ptrdiff_t kMaxModeDigits = 9;     // below INT_MAX: no saturation
 
+constexpr int kMaxSecondDigits = 10;
+constexpr int kMaxDecimals = 9;
+
+// The m / 10^decimals seconds as whole milliseconds and the rest, over
+// 10^(decimals - 3); the divisions by constants are multiplications.
+void split_milliseconds(uint64_t m, int decimals, uint64_t *whole, uint64_t *rest) {
+  static constexpr uint64_t kScale[] = {1000, 100, 10, 1};
+  *rest = 0;
+  switch (decimals) {
+    case 4: *whole = m / 10, *rest = m % 10; return;
+    case 5: *whole = m / 100, *rest = m % 100; return;
+    case 6: *whole = m / 1000, *rest = m % 1000; return;
+    case 7: *whole = m / 10000, *rest = m % 10000; return;
+    case 8: *whole = m / 100000, *rest = m % 100000; return;
+    case 9: *whole = m / 1000000, *rest = m % 1000000; return;
+    default: *whole = m * kScale[decimals]; return;
+  }
+}
+
+// The decimal reading rounds s = m / 10^decimals once (to the nearest
+// double, s'); sub_danmaku_start_ms rounds s' * 1000 once more and
+// truncates. Each rounding moves a value by at most 2^-53 of it, so below
+// 2^31 ms the product is within 2^-21 of the exact x, and a fraction of x
+// lies at least 10^-6 from the integers around it (at most nine decimals):
+// truncating it gives the whole part. A whole x (rest 0) is read back exactly when the
+// product rounds to x: |s' * 1000 - x| <= 500 ulp(s), and x's neighbours lie
+// 1024 ulp(s) away when x is below 1000 / 512 times the power of two under
+// it (s is then ten binades below) and is no power of two itself (its lower
+// neighbour lies half as far).
+bool read_exactly(uint64_t x) {
+  if (x == 0) return true;
+  int binade = 63 - __builtin_clzll(x);
+  return (x & (x - 1)) != 0 && 512 * x < (uint64_t{1000} << binade);
+}
+
 void set_defaults(sub_danmaku *d) {
   d->start_ms = 0;
   d->mode = SUB_DEFAULT_DANMAKU_MODE;
@@ -68,11 +104,37 @@ struct plain_fields {
     *v = x;
     return p > first && field_end();
   }
+  // Seconds as files write them ("268.260", "12.5", "3": a sign, digits, at
+  // most nine decimals) read straight to milliseconds, where that gives what
+  // the decimal reading and sub_danmaku_start_ms give: false, p unmoved,
+  // where it may not.
+  bool plain_seconds(int32_t *ms) {
+    const char *q = p;
+    bool negative = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+')) q++;
+    uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    for (; q < end && digits < kMaxSecondDigits && *q >= '0' && *q <= '9'; q++, digits++)
+      m = m * 10 + static_cast<uint64_t>(*q - '0');
+    if (q < end && *q == '.') {
+      for (q++; q < end && decimals < kMaxDecimals && *q >= '0' && *q <= '9'; q++, decimals++)
+        m = m * 10 + static_cast<uint64_t>(*q - '0');
+    }
+    if (digits + decimals == 0 || (q < end && *q != ',')) return false;
+    // The exact time, x = whole + rest / 10^(decimals - 3) milliseconds.
+    uint64_t whole, rest;
+    split_milliseconds(m, decimals, &whole, &rest);
+    if (whole >= static_cast<uint64_t>(INT32_MAX) || (rest == 0 && !read_exactly(whole))) return false;
+    *ms = static_cast<int32_t>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole));
+    p = q;
+    return field_end();
+  }
   bool read(sub_danmaku_field field, sub_danmaku *d) {
     double v;
     uint64_t n;
     switch (field) {
       case sub_danmaku_field::time:
+        if (plain_seconds(&d->start_ms)) return true;
         if (!decimal(&v)) return false;
         d->start_ms = sub_danmaku_start_ms(v);
         return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "danmaku_field_cases.h"
 #include "sub_parsers_rich/danmaku.h"
@@ -44,6 +45,37 @@ TEST(DanmakuFields, OnePassAsTheGeneralReading) {
   EXPECT_TRUE(expect_same_fields(kDanmakuFieldCases[1], kBilibili));
   EXPECT_TRUE(expect_same_fields("3,255,5,", kAcfun));
   EXPECT_FALSE(expect_same_fields("3,,255", kAcfun));
+}
+
+// Times read straight to milliseconds must be what the decimal reading and
+// its rounding to milliseconds give: whole milliseconds around every power
+// of two and around 1000/512 of it (where the rounding may come out one
+// below), written with every count of decimals, with and without a rest
+// beyond the milliseconds, signed, in both field orders.
+TEST(DanmakuFields, TimesAtEveryBinadeEdgeAsTheGeneralReading) {
+  std::vector<uint64_t> times = {0, 1, 2, 3, 999, 1000, 1001, 2147483646, 2147483647, 2147483648};
+  for (int binade = 0; binade <= 31; binade++) {
+    uint64_t power = uint64_t{1} << binade, edge = (1000 * power + 511) / 512;
+    for (uint64_t k = power > 60 ? power - 60 : 0; k <= power + 60; k++) times.push_back(k);
+    for (uint64_t k = edge > 60 ? edge - 60 : 0; k <= edge + 60; k++) times.push_back(k);
+  }
+  for (uint64_t ms : times) {
+    std::string seconds = std::to_string(ms / 1000), thousandths = std::to_string(ms % 1000 + 1000).substr(1);
+    std::vector<std::string> spellings = {seconds + "." + thousandths};
+    for (int more = 1; more <= 7; more++) {
+      spellings.push_back(seconds + "." + thousandths + std::string(more, '0'));
+      spellings.push_back(seconds + "." + thousandths + std::string(more - 1, '0') + "7");
+      spellings.push_back(seconds + "." + thousandths + std::string(more, '9'));
+    }
+    std::string trimmed = thousandths;
+    while (!trimmed.empty() && trimmed.back() == '0') {
+      trimmed.pop_back();
+      spellings.push_back(seconds + (trimmed.empty() ? "" : "." + trimmed));
+    }
+    for (const std::string &time : spellings)
+      for (const char *sign : {"", "-", "+"})
+        for (const auto *order : {kAcfun, kBilibili}) expect_same_fields(sign + time + ",1,1,25", order);
+  }
 }
 
 TEST(DanmakuFields, RandomStringsAsTheGeneralReading) {
