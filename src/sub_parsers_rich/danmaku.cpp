@@ -38,6 +38,7 @@ namespace {
 constexpr ptrdiff_t kMaxColourDigits = 19;  // below 2^64: no overflow rule
 constexpr ptrdiff_t kMaxModeDigits = 9;     // below INT_MAX: no saturation
 
+constexpr ptrdiff_t kMaxExactDigits = 15;  // below 2^53: an exact double
 constexpr int kMaxSecondDigits = 10;
 constexpr int kMaxDecimals = 9;
 
@@ -62,11 +63,11 @@ void split_milliseconds(uint64_t m, int decimals, uint64_t *whole, uint64_t *res
 // truncates. Each rounding moves a value by at most 2^-53 of it, so below
 // 2^31 ms the product is within 2^-21 of the exact x, and a fraction of x
 // lies at least 10^-6 from the integers around it (at most nine decimals):
-// truncating it gives the whole part. A whole x (rest 0) is read back exactly when the
-// product rounds to x: |s' * 1000 - x| <= 500 ulp(s), and x's neighbours lie
-// 1024 ulp(s) away when x is below 1000 / 512 times the power of two under
-// it (s is then ten binades below) and is no power of two itself (its lower
-// neighbour lies half as far).
+// truncating the product gives x's whole part. A whole x (rest 0) is read
+// back exactly when the product rounds to x: |s' * 1000 - x| <= 500 ulp(s),
+// and x's neighbours lie 1024 ulp(s) away when x is below 1000 / 512 times
+// the power of two under it (s is then ten binades below) and is no power
+// of two itself (its lower neighbour lies half as far).
 bool read_exactly(uint64_t x) {
   if (x == 0) return true;
   int binade = 63 - __builtin_clzll(x);
@@ -129,6 +130,18 @@ struct plain_fields {
     p = q;
     return field_end();
   }
+  // A decimal field of digits alone reads as their value, which is what the
+  // decimal reading makes of them (without its division then).
+  bool whole_or_decimal(double *v) {
+    const char *first = p;
+    uint64_t x;
+    if (digits(&x, kMaxExactDigits)) {
+      *v = static_cast<double>(x);
+      return true;
+    }
+    p = first;
+    return decimal(v);
+  }
   bool read(sub_danmaku_field field, sub_danmaku *d) {
     double v;
     uint64_t n;
@@ -143,7 +156,7 @@ struct plain_fields {
         d->mode = static_cast<int32_t>(n);
         return true;
       case sub_danmaku_field::size:
-        if (!decimal(&v)) return false;
+        if (!whole_or_decimal(&v)) return false;
         d->fontsize = sub_danmaku_fontsize_of(v);
         return true;
       case sub_danmaku_field::colour:
