@@ -240,14 +240,6 @@ char *put_literal(char *d, const char (&literal)[N]) {
   return d + N - 1;
 }
 
-// A line, quoted, into room made for sub_json_escape_room(n) + 2 bytes.
-char *put_string(char *d, const char *s, size_t n) {
-  *d++ = '"';
-  d = sub_json_escape(d, s, n, n + kLineSlack);
-  *d++ = '"';
-  return d;
-}
-
 // A long line, escaped piece by piece, room made for each piece rather than
 // for the worst case of the whole line. A piece ends before
 // a byte that cannot continue a sequence begun before it (one that is no
@@ -328,11 +320,29 @@ size_t cue_room(const sub_cue &cue) {
   return n;
 }
 
-// What writes each number member, guessing from the cues before.
+// sub_json_escape's own way, which it looks up for each string.
+auto best_escaper() {
+  size_t count = 0;
+  const sub_json_escaper *escapers = sub_json_escapers(&count);
+  return escapers[count - 1].escape;
+}
+
+// What writes the members of the cues: the numbers, each guessing from the
+// cues before, the font sizes and the lines.
 struct member_writers {
   decimal_member start, end, mode, color;
   real_writer fontsize;
+  // The lines' escaper, looked up once rather than for each line.
+  char *(*escape)(char *dst, const char *s, size_t n, size_t readable) = best_escaper();
 };
+
+// A line, quoted, into room made for sub_json_escape_room(n) + 2 bytes.
+char *put_line(char *d, const member_writers &members, const sub_line &line) {
+  *d++ = '"';
+  d = members.escape(d, line.text, line.len, line.len + kLineSlack);
+  *d++ = '"';
+  return d;
+}
 
 [[gnu::always_inline]] inline char *put_cue_before(char *d, member_writers &members, const sub_cue &cue, bool first) {
   *d = ',';
@@ -365,7 +375,7 @@ char *put_cue(char *d, member_writers &members, const sub_cue &cue, bool first) 
     const sub_line &line = cue.lines.items[i];
     *d = ',';
     d += i != 0;
-    d = put_string(d, line.text, line.len);
+    d = put_line(d, members, line);
   }
   return put_cue_after(d, members, cue);
 }
@@ -381,7 +391,7 @@ bool append_long_cue(output_text &out, member_writers &members, const sub_cue &c
       if (!append_string(out, line.text, line.len)) return false;
     } else {
       if (!out.room(sub_json_escape_room(line.len) + kLineAround)) return false;
-      out.set_end(put_string(out.end(), line.text, line.len));
+      out.set_end(put_line(out.end(), members, line));
     }
   }
   if (!out.room(kCueAfter)) return false;
