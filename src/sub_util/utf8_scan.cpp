@@ -57,57 +57,69 @@ bool copy_rest(unsigned char *to, const unsigned char *p, size_t from, size_t le
   return false;
 }
 
-// Whether the 64 bytes at chunk are free of faults, with a copy of them
-// stored at `to` on the way when copying; `before` holds the 16 bytes before
-// them, and then their last 16.
-template <bool copying>
-__attribute__((target("ssse3"))) bool ssse3_chunk(const unsigned char *chunk, unsigned char *to, __m128i &before) {
-  __m128i faults = _mm_setzero_si128();
-  for (size_t k = 0; k < kChunk; k += 16) {
-    __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chunk + k));
-    if (copying) _mm_storeu_si128(reinterpret_cast<__m128i *>(to + k), in);
-    faults = _mm_or_si128(faults, ssse3_faults(in, before));
-    before = in;
+// The chunk steps at 16 bytes a vector: `before` holds the 16 bytes before
+// a chunk, and then its last 16.
+struct ssse3_chunks {
+  __m128i before;
+
+  [[gnu::target("ssse3")]] void start() { before = _mm_setzero_si128(); }
+  // Whether the 64 bytes at chunk are free of faults, with a copy of them
+  // stored at `to` on the way when copying.
+  template <bool copying>
+  [[gnu::target("ssse3")]] bool step(const unsigned char *chunk, unsigned char *to) {
+    __m128i faults = _mm_setzero_si128();
+    for (size_t k = 0; k < kChunk; k += 16) {
+      __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chunk + k));
+      if (copying) _mm_storeu_si128(reinterpret_cast<__m128i *>(to + k), in);
+      faults = _mm_or_si128(faults, ssse3_faults(in, before));
+      before = in;
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128())) == 0xFFFF;
   }
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128())) == 0xFFFF;
-}
+};
+
+// The same at 32 bytes a vector.
+struct avx2_chunks {
+  __m256i before;
+
+  [[gnu::target("avx2")]] void start() { before = _mm256_setzero_si256(); }
+  template <bool copying>
+  [[gnu::target("avx2")]] bool step(const unsigned char *chunk, unsigned char *to) {
+    __m256i in0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(chunk));
+    __m256i in1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(chunk + 32));
+    if (copying) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), in0);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 32), in1);
+    }
+    __m256i faults = _mm256_or_si256(avx2_faults(in0, before), avx2_faults(in1, in0));
+    before = in1;
+    return _mm256_testz_si256(faults, faults) != 0;
+  }
+};
 
 // Whether the len bytes at p are strict UTF-8, copying all of them to `to`
-// when copying.
-template <bool copying>
-__attribute__((target("ssse3"))) bool ssse3_scan(unsigned char *to, const unsigned char *p, size_t len) {
-  __m128i before = _mm_setzero_si128();
+// when copying. Held once for both widths: the entry points below, flattened
+// in the vector width's target, have every step inlined into the loop.
+template <class Chunks, bool copying>
+bool scan(unsigned char *to, const unsigned char *p, size_t len) {
+  Chunks chunks;
+  chunks.start();
   size_t i = 0;
   for (; i + kChunk <= len; i += kChunk)
-    if (!ssse3_chunk<copying>(p + i, copying ? to + i : nullptr, before))
+    if (!chunks.template step<copying>(p + i, copying ? to + i : nullptr))
       return copy_rest<copying>(to, p, i + kChunk, len);
   copy_rest<copying>(to, p, i, len);
-  return ssse3_chunk<false>(zero_filled_tail(p + i, len - i).bytes, nullptr, before);
-}
-
-// As ssse3_chunk and ssse3_scan, 32 bytes at a time.
-template <bool copying>
-__attribute__((target("avx2"))) bool avx2_chunk(const unsigned char *chunk, unsigned char *to, __m256i &before) {
-  __m256i in0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(chunk));
-  __m256i in1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(chunk + 32));
-  if (copying) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), in0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 32), in1);
-  }
-  __m256i faults = _mm256_or_si256(avx2_faults(in0, before), avx2_faults(in1, in0));
-  before = in1;
-  return _mm256_testz_si256(faults, faults) != 0;
+  return chunks.template step<false>(zero_filled_tail(p + i, len - i).bytes, nullptr);
 }
 
 template <bool copying>
-__attribute__((target("avx2"))) bool avx2_scan(unsigned char *to, const unsigned char *p, size_t len) {
-  __m256i before = _mm256_setzero_si256();
-  size_t i = 0;
-  for (; i + kChunk <= len; i += kChunk)
-    if (!avx2_chunk<copying>(p + i, copying ? to + i : nullptr, before))
-      return copy_rest<copying>(to, p, i + kChunk, len);
-  copy_rest<copying>(to, p, i, len);
-  return avx2_chunk<false>(zero_filled_tail(p + i, len - i).bytes, nullptr, before);
+[[gnu::target("ssse3"), gnu::flatten]] bool ssse3_scan(unsigned char *to, const unsigned char *p, size_t len) {
+  return scan<ssse3_chunks, copying>(to, p, len);
+}
+
+template <bool copying>
+[[gnu::target("avx2"), gnu::flatten]] bool avx2_scan(unsigned char *to, const unsigned char *p, size_t len) {
+  return scan<avx2_chunks, copying>(to, p, len);
 }
 
 #endif
