@@ -217,6 +217,35 @@ void read_frame_rate_multiplier(const char *value, ttml_timing *t) {
   if (denominator != 0) t->frame_rate_multiplier = numerator / denominator;
 }
 
+// A value of the usual paragraph start: its bytes up to the closing quote,
+// which comes before the value would be cut (kValueSize - 1 bytes) and
+// after no '=' or '>', which the attribute lookup would have to look at.
+// Just past the quote, or null.
+const char *plain_quoted(const char *p, const char *end, std::string_view *value) {
+  const char *limit = static_cast<size_t>(end - p) > kValueSize - 1 ? p + kValueSize - 1 : end;
+  for (const char *q = p; q < limit; q++) {
+    if (*q == '"') {
+      *value = std::string_view(p, static_cast<size_t>(q - p));
+      return q + 1;
+    }
+    if (*q == '=' || *q == '>') return nullptr;
+  }
+  return nullptr;
+}
+
+// <p begin="..." end="...": how most files start a paragraph. The lookup
+// would find begin and end at the first two '=' signs and nothing else
+// before the end value's quote, so the two values are taken where they
+// stand (begin_end[0], [1]) and only the rest of the tag is left to the
+// lookup. Just past that quote, or null for any other start.
+const char *usual_paragraph_start(const char *at, const char *end, std::string_view *begin_end) {
+  constexpr std::string_view kBegin = "<p begin=\"", kEnd = " end=\"";
+  if (static_cast<size_t>(end - at) < kBegin.size() || memcmp(at, kBegin.data(), kBegin.size()) != 0) return nullptr;
+  const char *p = plain_quoted(at + kBegin.size(), end, &begin_end[0]);
+  if (!p || static_cast<size_t>(end - p) < kEnd.size() || memcmp(p, kEnd.data(), kEnd.size()) != 0) return nullptr;
+  return plain_quoted(p + kEnd.size(), end, &begin_end[1]);
+}
+
 class ttml_scan {
  public:
   ttml_scan(const char *text, const char *end)
@@ -343,7 +372,10 @@ class ttml_scan {
     // Attributes are read from the first kParagraphTagMax bytes of the tag.
     static constexpr std::string_view kNames[] = {"begin", "end", "dur", "timeContainer"};
     std::string_view values[4];  // in place in the tag, each read once
-    const char *gt = xml_find_tag_attrs(at, end_, kParagraphTagMax, kNames, values, 4, kValueSize);
+    const char *rest = usual_paragraph_start(at, end_, values);
+    const char *gt = rest ? xml_find_tag_attrs(rest, end_, kParagraphTagMax - static_cast<size_t>(rest - at),
+                                               kNames + 2, values + 2, 2, kValueSize)
+                          : xml_find_tag_attrs(at, end_, kParagraphTagMax, kNames, values, 4, kValueSize);
     if (!gt) return false;
     const std::string_view begin = values[0], end = values[1], dur = values[2], container = values[3];
     // The closing tag and the text are found in one scan of the content.

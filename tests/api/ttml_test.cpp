@@ -230,6 +230,77 @@ TEST(Ttml, BodyTimesInherited) {
   EXPECT_EQ(cues(), (std::vector<cue>{{1000, 5000, {"x"}}, {3000, 5000, {"y"}}}));
 }
 
+// What a parse gives, in full, for comparing two spellings of a document.
+struct parse_result {
+  int rc;
+  std::vector<cue> cues;
+  std::vector<std::string> warnings;
+  std::string error;
+  bool operator==(const parse_result &) const = default;
+};
+
+parse_result parse_ttml(const std::string &doc) {
+  int rc = parse(doc, SUB_FORMAT_TTML);
+  return {rc, cues(), warnings(), sub_last_error() ? sub_last_error() : ""};
+}
+
+// A paragraph that starts <p begin="..." end="..." gives what the same
+// paragraph written <P begin=... gives (read by the attribute lookup
+// alone): whatever its values hold, whatever the rest of its tag holds
+// (dur, timeContainer, those names inside other values or longer names),
+// wherever the 511 bytes the lookup reads end, and with the document cut
+// anywhere in it.
+TEST(Ttml, UsualParagraphStartReadsAsAnyOther) {
+  const std::string k62(62, '0'), k63(63, '0');
+  const std::string kTails[] = {
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" style=\"s1\">x<br/>y</p>",
+      " begin=\"1s\" end=\"x\" dur=\"2s\">x</p>",
+      " begin=\"1s\" end=\"\" dur=\"2s\">x</p>",
+      " begin=\"\" end=\"\">x</p>",
+      " begin=\"1s\" end=\"2s\" timeContainer=\"seq\"><span begin=\"1s\" end=\"2s\">x</span></p>",
+      " begin=\"\" end=\"\" title='dur=\"3s\"'>x</p>",
+      " begin=\"1s\" end=\"2s\"dur=\"5s\">x</p>",
+      " begin=\"1s\" end=\"\" xdur=\"5s\">x</p>",
+      " begin=\"1s\" end=\"2s\" begin=\"3s\" end=\"4s\">x</p>",
+      " begin=\"a=b\" end=\"2s\" dur=\"1s\">x</p>",
+      " begin=\"1sdur=\" end=\"2s\">x</p>",  // an '=' the lookup reads as dur's
+      " begin=\"1s\" end=\"3sdur=\">x</p>",
+      " begin=\"1s\" end=\"a=b\" dur=\"1s\">x</p>",
+      " begin=\"1s>\" end=\"2s\">x</p>",
+      " begin=\"1s\" end=\"2>s\">x</p>",
+      " begin=\"1s\" end='2s'>x</p>",
+      " begin=\"1s\">x</p>",
+      " begin=\"1s\"  end=\"2s\">x</p>",
+      " begin=\"" + k62 + "1500ms\" end=\"9s\">x</p>",  // values cut at 63 bytes
+      " begin=\"1s\" end=\"" + k62 + "2500ms\">x</p>",
+      " begin=\"1s\" end=\"" + k63 + "\">x</p>",
+      " begin=\"" + k62 + "1\" end=\"" + k62 + "2\">x</p>",
+      " begin=\"" + k62 + "\" end=\"" + k62.substr(1) + "\">x</p>",
+      " begin=\"1s\" end=\"2s\"",
+  };
+  for (const std::string &tail : kTails) {
+    const std::string attrs = tail.substr(0, std::min(tail.find('>'), tail.size()));
+    const std::string rest = tail.substr(attrs.size());
+    // A dur after a padding attribute, its '=' from the 503rd to the 512th
+    // byte of the tag: its value is cut or lost at the 511th.
+    for (size_t dur_eq = 502; dur_eq <= 512; dur_eq++) {
+      const size_t before_pad = 2 + attrs.size() + 4, after_pad = 5;
+      const std::string padded =
+          attrs + " s=\"" + std::string(dur_eq - before_pad - after_pad, 'p') + "\" dur=\"7s\"" + rest;
+      for (const std::string &t : {tail, padded}) {
+        const std::string body = "<tt><body><div>\n<p begin=\"0s\" end=\"1s\">first</p><p" + t + "\n</div></body></tt>";
+        std::string upper = body;
+        upper[upper.rfind("<p") + 1] = 'P';
+        EXPECT_EQ(parse_ttml(body), parse_ttml(upper)) << t;
+        if (dur_eq != 502 || t != tail) continue;
+        for (size_t len = body.find("<p" + t); len < body.size(); len++)
+          EXPECT_EQ(parse_ttml(body.substr(0, len)), parse_ttml(upper.substr(0, len))) << t << " cut at " << len;
+      }
+    }
+  }
+}
+
 TEST(Ttml, NulEndsTheDocument) {
   const std::string doc("<p begin=\"1s\" end=\"2s\">a</p>\0<p begin=\"3s\" end=\"4s\">b</p>", 56);
   ASSERT_EQ(subtest::parse(doc, SUB_FORMAT_TTML), SUB_OK);
