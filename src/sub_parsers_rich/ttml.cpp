@@ -223,7 +223,18 @@ void read_frame_rate_multiplier(const char *value, ttml_timing *t) {
 // Just past the quote, or null.
 const char *plain_quoted(const char *p, const char *end, std::string_view *value) {
   const char *limit = static_cast<size_t>(end - p) > kValueSize - 1 ? p + kValueSize - 1 : end;
-  for (const char *q = p; q < limit; q++) {
+  const char *q = p;
+  // Most values (clock times) end within 16 bytes: those are looked at at once.
+  if (limit - p >= 16) {
+    if (uint64_t marks = sub_byte_mask_any(p, 16, '"', '=', '>')) {
+      const char *first = p + __builtin_ctzll(marks);
+      if (*first != '"') return nullptr;
+      *value = std::string_view(p, static_cast<size_t>(first - p));
+      return first + 1;
+    }
+    q = p + 16;
+  }
+  for (; q < limit; q++) {
     if (*q == '"') {
       *value = std::string_view(p, static_cast<size_t>(q - p));
       return q + 1;

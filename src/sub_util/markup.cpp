@@ -94,13 +94,13 @@ bool decode_ref(const char *&r, char *&w) {
 
 // Whether the tag whose name starts at name (just after its '<') and that
 // ends at gt is a br start tag. A namespace prefix ("tt:br") is passed over.
+// The local name (after the last ':') is "br" when the qualified name ends
+// in it, right after a ':' or at its start.
 bool is_br_tag(const char *name, const char *gt) {
   const char *stop = name;
   while (stop < gt && *stop != '/' && !sub_is_blank(static_cast<unsigned char>(*stop))) stop++;
-  std::string_view qualified(name, static_cast<size_t>(stop - name));
-  size_t colon = qualified.rfind(':');
-  std::string_view local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-  return sub_view_ieq(local, "br");
+  const size_t n = static_cast<size_t>(stop - name);
+  return n >= 2 && (n == 2 || stop[-3] == ':') && sub_mem_ieq(stop - 2, "br", 2);
 }
 
 }  // namespace

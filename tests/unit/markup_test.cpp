@@ -101,6 +101,7 @@ const outside_case kOutsideCases[] = {
      "a\nb\nc\nd\ne\nf\ng\nh", sub_br::line_feed},
     {"br_between_spans", "<span>poux</span><br/><span>chez</span>", 100, "poux\nchez", sub_br::line_feed},
     {"not_br", "a<bra>b<b>c</br>d<xbr/>e<br:x/>f< br>g", 100, "abcdefg", sub_br::line_feed},
+    {"br_after_any_prefix", "a<:br>b<a:b:br/>c<x:abr/>d<b:r>e<ab:BR >f<br:>g", 100, "a\nb\ncde\nfg", sub_br::line_feed},
     {"br_counts_toward_limit", "ab<br/>cd", 3, "ab\n", sub_br::line_feed},
     {"br_at_full_limit_dropped", "abc<br/>d", 3, "abc", sub_br::line_feed},
     {"stray_gt_at_last_byte", "abc>", 100, "abc"},
