@@ -136,9 +136,19 @@ int cue_array_full(sub_state &st) {
 constexpr char kEmptyLine[] = "";
 
 // Room for one more item in the list. Most cues have one line: the first
-// array has one slot, then doubles.
+// array has one slot, then doubles. A cue's lines are mostly stored one
+// after the other, with nothing else taken from the arena between them: an
+// array that ends where the arena's free space begins doubles where it
+// stands, without a copy.
 bool reserve_item(sub_arena *arena, sub_strlist *list) {
   if (list->count < list->cap) return true;
+  const size_t used = sizeof(sub_line) * static_cast<size_t>(list->cap);
+  if (list->cap && reinterpret_cast<char *>(list->items) + used == arena->cur &&
+      static_cast<size_t>(arena->end - arena->cur) >= used) {
+    arena->cur += used;
+    list->cap *= 2;
+    return true;
+  }
   int32_t cap = list->cap ? list->cap * 2 : 1;
   auto *items =
       static_cast<sub_line *>(arena_alloc(arena, sizeof(sub_line) * static_cast<size_t>(cap), alignof(sub_line)));

@@ -68,6 +68,42 @@ TEST_F(State, LinesGrowFromOneByDoublingAndCopyTheirText) {
   EXPECT_STREQ(g_sub.cues[cue].lines.items[5].text, "abc");
 }
 
+// A cue's array that ends where the arena's free space begins doubles where
+// it stands; once anything else was taken after it, or the chunk has no
+// room left for the doubling, it moves. The lines read the same either way.
+TEST_F(State, ArrayAtTheTopOfTheArenaGrowsWhereItStands) {
+  char *text = own_text("a b c d e f g h");
+  const int first = sub_cue_add(0, 1);
+  ASSERT_EQ(sub_cue_add_line_n(first, text, 1), 0);
+  const sub_line *items = g_sub.cues[first].lines.items;
+  ASSERT_EQ(sub_cue_add_line_n(first, text + 2, 1), 0);
+  ASSERT_EQ(sub_cue_add_line(first, "copied"), 0);
+  ASSERT_EQ(sub_cue_add_line_n(first, text + 4, 1), 0);
+  EXPECT_EQ(g_sub.cues[first].lines.cap, 4);
+  EXPECT_EQ(g_sub.cues[first].lines.items, items) << "grown twice in place";
+  ASSERT_EQ(sub_cue_add_line_n(first, text + 6, 1), 0);
+  EXPECT_NE(g_sub.cues[first].lines.items, items) << "a copy stands after the full array: it moves";
+  ASSERT_EQ(sub_cue_add_line_n(first, text + 8, 1), 0);
+  const int second = sub_cue_add(1, 2);
+  ASSERT_EQ(sub_cue_add_line_n(second, text + 10, 1), 0);
+  items = g_sub.cues[second].lines.items;
+  // The chunk's room ends right after one doubling of the second cue's array.
+  g_sub.arena.end = g_sub.arena.cur + sizeof(sub_line);
+  ASSERT_EQ(sub_cue_add_line_n(second, text + 12, 1), 0);
+  EXPECT_EQ(g_sub.cues[second].lines.items, items) << "the last room taken in place";
+  ASSERT_EQ(sub_cue_add_line_n(second, text + 14, 1), 0);
+  EXPECT_NE(g_sub.cues[second].lines.items, items) << "no room: moved to another chunk";
+
+  sub_cues_terminate_views();
+  const std::vector<std::vector<std::string>> expected = {{"a", "b", "copied", "c", "d", "e"}, {"f", "g", "h"}};
+  for (int cue = 0; cue < 2; cue++) {
+    const sub_strlist &lines = g_sub.cues[cue].lines;
+    ASSERT_EQ(lines.count, static_cast<int>(expected[cue].size())) << "cue " << cue;
+    for (int i = 0; i < lines.count; i++)
+      EXPECT_STREQ(lines.items[i].text, expected[cue][i].c_str()) << "cue " << cue << ", line " << i;
+  }
+}
+
 TEST_F(State, LineForABadCueIsRefusedWithoutMessage) {
   sub_cue_add(0, 1);
   EXPECT_EQ(sub_cue_add_line(-1, "x"), -1);
