@@ -269,12 +269,12 @@ bool append_string(output_text &out, const char *str, size_t n) {
 // is kept.
 class real_writer {
  public:
-  // The most put writes.
+  // What put writes, of which it keeps the number.
   static constexpr size_t kLongest = 40;
 
   char *put(char *d, float size) {
     if (!valid_ || memcmp(&size, &last_, sizeof size) != 0) format(size);
-    memcpy(d, text_, len_);
+    memcpy(d, text_, kLongest);  // a fixed size, copied without a call
     return d + len_;
   }
 
