@@ -91,11 +91,12 @@ namespace {
 
 // The danmaku of an object whose first "c" and "m" are the strings c and m;
 // 1 when its cue was added. The comment reads as a C string would: up to an
-// escaped NUL, if any.
-int add_danmaku(std::string_view c, std::string_view m) {
+// escaped NUL, if any (only a string with escapes can hold one, as a raw
+// control byte is no JSON).
+int add_danmaku(std::string_view c, std::string_view m, bool escaped = true) {
   sub_danmaku d;
   if (!acfun_read_fields(c, &d)) return 0;
-  std::string_view text = sub_view_cstr(m);
+  std::string_view text = escaped ? sub_view_cstr(m) : m;
   return sub_danmaku_add(d, text.data(), text.size()) >= 0 ? 1 : 0;
 }
 
@@ -354,7 +355,9 @@ class shape_scan {
       if (!next_item('}', &closed) && !closed) return false;
     }
     p_++;
-    if (candidate && c_kind == member::string && m_kind == member::string) added_ += add_danmaku(c, m);
+    // An escaped string is the unescaped form in the scratch buffer.
+    if (candidate && c_kind == member::string && m_kind == member::string)
+      added_ += add_danmaku(c, m, m.data() == m_.view().data());
     return true;
   }
 
