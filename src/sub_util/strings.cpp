@@ -3,10 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 char *sub_strdup(const char *s) {
   if (!s) return nullptr;
   return sub_strndup(s, strlen(s));
@@ -68,35 +64,6 @@ std::string_view sub_view_cstr(std::string_view v) {
   return nul ? v.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - v.data())) : v;
 }
 
-namespace {
+uint64_t sub_byte_mask(const char *p, size_t n, char c) { return sub_mask_of(p, n, c); }
 
-// Bit i set when p[i] is one of the wanted bytes, for n <= 64. SSE2 reads 16
-// bytes at a time; a tail of a text of 16 bytes or more is read as the last
-// 16 bytes, so no byte after p + n is touched. The byte loop is the portable
-// path and reads texts shorter than 16 bytes.
-template <typename... Wanted>
-uint64_t mask_of(const char *p, size_t n, Wanted... wanted) {
-  uint64_t mask = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  auto block_mask = [&](const char *at) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(wanted)))), ...);
-    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
-  };
-  for (; i + 16 <= n; i += 16) mask |= block_mask(p + i) << i;
-  if (i < n && n >= 16) return mask | (block_mask(p + n - 16) >> (i + 16 - n)) << i;
-#endif
-  for (; i < n; i++)
-    if (((p[i] == wanted) || ...)) mask |= uint64_t{1} << i;
-  return mask;
-}
-
-}  // namespace
-
-uint64_t sub_byte_mask(const char *p, size_t n, char c) { return mask_of(p, n, c); }
-
-uint64_t sub_byte_mask_either(const char *p, size_t n, char a, char b) { return mask_of(p, n, a, b); }
-
-uint64_t sub_byte_mask_any(const char *p, size_t n, char a, char b, char c) { return mask_of(p, n, a, b, c); }
+uint64_t sub_byte_mask_either(const char *p, size_t n, char a, char b) { return sub_mask_of(p, n, a, b); }

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Owned copies (malloc); null for a null argument or when memory ran out.
 char *sub_strdup(const char *s);
 // Copies exactly n bytes (the caller guarantees they are readable) and a NUL.
@@ -37,13 +41,39 @@ inline bool sub_mem_ieq(const char *a, const char *b, size_t n) {
   return true;
 }
 
+// Bit i set when p[i] is one of the wanted bytes, for n <= 64. SSE2 reads 16
+// bytes at a time; a tail of a text of 16 bytes or more is read as the last
+// 16 bytes, so no byte after p + n is touched. The byte loop is the portable
+// path and reads texts shorter than 16 bytes.
+template <typename... Wanted>
+inline uint64_t sub_mask_of(const char *p, size_t n, Wanted... wanted) {
+  uint64_t mask = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  auto block_mask = [&](const char *at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(wanted)))), ...);
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+  };
+  for (; i + 16 <= n; i += 16) mask |= block_mask(p + i) << i;
+  if (i < n && n >= 16) return mask | (block_mask(p + n - 16) >> (i + 16 - n)) << i;
+#endif
+  for (; i < n; i++)
+    if (((p[i] == wanted) || ...)) mask |= uint64_t{1} << i;
+  return mask;
+}
+
 // Bit i set when p[i] == c, for the n bytes at p; n is at most 64. Fields
 // split at a separator walk the bits instead of testing a byte at a time.
 uint64_t sub_byte_mask(const char *p, size_t n, char c);
 // The same for bytes equal to a or to b: one pass finds two separators.
 uint64_t sub_byte_mask_either(const char *p, size_t n, char a, char b);
-// ... and to any of a, b and c.
-uint64_t sub_byte_mask_any(const char *p, size_t n, char a, char b, char c);
+// ... and to any of a, b and c; inline, as the markup scans ask for it at
+// every 64 bytes of content and every attribute value.
+inline uint64_t sub_byte_mask_any(const char *p, size_t n, char a, char b, char c) {
+  return sub_mask_of(p, n, a, b, c);
+}
 
 // The view with TAB, LF, CR and SPACE removed at both ends. Inline: every
 // line of every line-based format passes through it.
