@@ -19,9 +19,15 @@ struct arrow_match {
 
 // The three spellings are looked for in turn: the order decides, not which
 // stands first in the line. One walk over the dashes finds the first of each.
+// Each spelling ends in '>', so the walk starts two bytes before the first
+// '>', and a line without one (a WebVTT identifier such as "cue-12", a
+// dialogue dash) has no arrow.
 bool find_arrow(std::string_view line, arrow_match &m) {
+  size_t first_close = line.find('>');
+  if (first_close == std::string_view::npos) return false;
+  size_t from = first_close < 2 ? 0 : first_close - 2;
   size_t spaced = std::string_view::npos, short_arrow = std::string_view::npos;
-  for (size_t dash = line.find('-'); dash != std::string_view::npos; dash = line.find('-', dash + 1)) {
+  for (size_t dash = line.find('-', from); dash != std::string_view::npos; dash = line.find('-', dash + 1)) {
     std::string_view after = line.substr(dash + 1, 2);
     if (after == "->") {
       m = {dash, 3};

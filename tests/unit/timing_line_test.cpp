@@ -97,7 +97,7 @@ TEST(TimingLine, EveryByteReplacedAndEveryLengthReadsAsTheRule) {
 // of the line: the one walk over the dashes finds the arrow the rule finds.
 TEST(TimingLine, ArrowsAndStrayDashesAtEveryDistance) {
   const char *const kArrows[] = {"-->", "- >", "->"};
-  const char *const kStrays[] = {"", "-", "x-y", "- -", "-- -"};
+  const char *const kStrays[] = {"", "-", "x-y", "- -", "-- -", ">", "> -", "->", "--->"};
   for (size_t pad = 0; pad < 90; pad++) {
     for (const char *stray : kStrays) {
       for (const char *arrow : kArrows) {
