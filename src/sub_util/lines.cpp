@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define SUB_LINES_X86 1
+#include <immintrin.h>
 #endif
 
 #include "sub_util/strings.h"
@@ -14,27 +15,10 @@ namespace {
 
 bool is_candidate(unsigned char c) { return c == '\n' || c == '\r' || c == 0xE2 || c == 0; }
 
-// The candidates of [p, p + n), and with WithDashes its '-' bytes as well.
+// The candidates of [p, p + n), and with WithDashes its '-' bytes as well,
+// byte by byte: the last bytes of a text, and processors without SSE2.
 template <bool WithDashes>
-uint64_t scan_block(const char *p, size_t n, uint64_t *dashes) {
-#if defined(__SSE2__)
-  if (n == 64) {
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2)), nul = _mm_setzero_si128();
-    const __m128i dash = _mm_set1_epi8('-');
-    uint64_t mask = 0, found = 0;
-    for (int i = 0; i < 4; i++) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                 _mm_or_si128(_mm_cmpeq_epi8(v, e2), _mm_cmpeq_epi8(v, nul)));
-      mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
-      if constexpr (WithDashes)
-        found |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dash)))) << (16 * i);
-    }
-    if constexpr (WithDashes) *dashes = found;
-    return mask;
-  }
-#endif
+uint64_t scan_portable(const char *p, size_t n, uint64_t *dashes) {
   uint64_t mask = 0, found = 0;
   for (size_t i = 0; i < n; i++) {
     if (is_candidate(static_cast<unsigned char>(p[i]))) mask |= uint64_t{1} << i;
@@ -44,12 +28,92 @@ uint64_t scan_block(const char *p, size_t n, uint64_t *dashes) {
   return mask;
 }
 
+#if defined(SUB_LINES_X86)
+
+// A full block as four 16-byte parts.
+template <bool WithDashes>
+uint64_t scan_sse2(const char *p, size_t n, uint64_t *dashes) {
+  if (n != 64) return scan_portable<WithDashes>(p, n, dashes);
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2)), nul = _mm_setzero_si128();
+  const __m128i dash = _mm_set1_epi8('-');
+  uint64_t mask = 0, found = 0;
+  for (int i = 0; i < 4; i++) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, e2), _mm_cmpeq_epi8(v, nul)));
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
+    if constexpr (WithDashes)
+      found |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dash)))) << (16 * i);
+  }
+  if constexpr (WithDashes) *dashes = found;
+  return mask;
+}
+
+// The same as two 32-byte parts.
+template <bool WithDashes>
+__attribute__((target("avx2"))) uint64_t scan_avx2(const char *p, size_t n, uint64_t *dashes) {
+  if (n != 64) return scan_portable<WithDashes>(p, n, dashes);
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+  const __m256i e2 = _mm256_set1_epi8(static_cast<char>(0xE2)), nul = _mm256_setzero_si256();
+  const __m256i dash = _mm256_set1_epi8('-');
+  uint64_t mask = 0, found = 0;
+  for (int i = 0; i < 2; i++) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * i));
+    __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
+                                  _mm256_or_si256(_mm256_cmpeq_epi8(v, e2), _mm256_cmpeq_epi8(v, nul)));
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit))) << (32 * i);
+    if constexpr (WithDashes)
+      found |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, dash))))
+               << (32 * i);
+  }
+  if constexpr (WithDashes) *dashes = found;
+  return mask;
+}
+
+#endif
+
+struct scanners {
+  sub_line_scanner list[3];
+  size_t count = 0;
+};
+
+template <uint64_t (*Scan)(const char *, size_t, uint64_t *)>
+uint64_t candidates_only(const char *p, size_t n) {
+  return Scan(p, n, nullptr);
+}
+
+scanners find_scanners() {
+  scanners s;
+  s.list[s.count++] = {"portable", candidates_only<scan_portable<false>>, scan_portable<true>};
+#if defined(SUB_LINES_X86)
+  s.list[s.count++] = {"sse2", candidates_only<scan_sse2<false>>, scan_sse2<true>};
+  __builtin_cpu_init();  // in case this runs before the constructors that set it up
+  if (__builtin_cpu_supports("avx2")) s.list[s.count++] = {"avx2", candidates_only<scan_avx2<false>>, scan_avx2<true>};
+#endif
+  return s;
+}
+
+const scanners &available() {
+  static const scanners s = find_scanners();
+  return s;
+}
+
 }  // namespace
 
-uint64_t sub_line_candidates(const char *p, size_t n) { return scan_block<false>(p, n, nullptr); }
+uint64_t sub_line_candidates(const char *p, size_t n) {
+  const scanners &s = available();
+  return s.list[s.count - 1].candidates(p, n);
+}
 
 uint64_t sub_line_candidates_dashes(const char *p, size_t n, uint64_t *dashes) {
-  return scan_block<true>(p, n, dashes);
+  const scanners &s = available();
+  return s.list[s.count - 1].candidates_dashes(p, n, dashes);
+}
+
+const sub_line_scanner *sub_line_scanners(size_t *count) {
+  *count = available().count;
+  return available().list;
 }
 
 namespace {

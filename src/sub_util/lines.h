@@ -16,10 +16,21 @@ char **sub_split_lines(const char *buf, size_t len, int *count);
 void sub_free_lines(char **lines, int count);
 
 // Bit i set when byte i of [p, p + n) can begin a terminator (LF, CR, E2)
-// or is a NUL; n is at most 64. The line reader scans the text with it.
+// or is a NUL; n is at most 64. The line reader scans the text with it, in
+// the fastest way the processor offers (AVX2, SSE2, or byte by byte).
 uint64_t sub_line_candidates(const char *p, size_t n);
 // The same, and the '-' bytes of the block to *dashes.
 uint64_t sub_line_candidates_dashes(const char *p, size_t n, uint64_t *dashes);
+
+// One way of scanning a block, for both of the above.
+struct sub_line_scanner {
+  const char *name;
+  uint64_t (*candidates)(const char *p, size_t n);
+  uint64_t (*candidates_dashes)(const char *p, size_t n, uint64_t *dashes);
+};
+// The ways this build has and this processor runs, the portable one first,
+// so that tests can hold each against the others. Sets *count.
+const sub_line_scanner *sub_line_scanners(size_t *count);
 
 // Reads the same lines as sub_split_lines, as views into the buffer, without
 // copying. The parsers walk the text with it.

@@ -9,6 +9,23 @@
 
 namespace {
 
+// Every way this build and processor scan a block, then the one the reader
+// takes.
+std::vector<sub_line_scanner> scanners() {
+  size_t count = 0;
+  const sub_line_scanner *list = sub_line_scanners(&count);
+  std::vector<sub_line_scanner> all(list, list + count);
+  all.push_back({"chosen", sub_line_candidates, sub_line_candidates_dashes});
+  return all;
+}
+
+TEST(LineCandidates, ThePortableWayIsListedFirst) {
+  size_t count = 0;
+  const sub_line_scanner *list = sub_line_scanners(&count);
+  ASSERT_GE(count, 1u);
+  EXPECT_STREQ(list[0].name, "portable");
+}
+
 // Each candidate byte at every position of every length up to 64, beside a
 // byte that is not one (E2's neighbours, CR's and LF's), so that the full
 // 64-byte block and the shorter last block of a text are both reached. Each
@@ -17,41 +34,47 @@ namespace {
 TEST(LineCandidates, EveryLengthAndPosition) {
   const char kCandidates[] = {'\n', '\r', '\xE2', '\0'};
   const char kOthers[] = {'\x0B', '\x0C', '\xE1', '\xE3', 'a'};
-  for (char c : kCandidates) {
-    for (size_t n = 0; n <= 64; n++) {
-      for (size_t at = 0; at < 64; at++) {
-        std::vector<char> buf(n, 'x');
-        for (size_t i = 0; i < n; i++) buf[i] = kOthers[(i + at) % sizeof kOthers];
-        if (at < n) buf[at] = c;
-        if (n > 0) buf[n - 1] = at % 2 ? c : 'y';
-        uint64_t expected = 0;
-        for (size_t i = 0; i < n; i++)
-          if (buf[i] == c) expected |= uint64_t{1} << i;
-        EXPECT_EQ(sub_line_candidates(buf.data(), n), expected)
-            << ::testing::PrintToString(std::string(1, c)) << " n " << n << " at " << at;
-        uint64_t dashes = ~uint64_t{0};
-        EXPECT_EQ(sub_line_candidates_dashes(buf.data(), n, &dashes), expected) << "n " << n << " at " << at;
-        EXPECT_EQ(dashes, 0u) << "n " << n << " at " << at;
+  for (const sub_line_scanner &way : scanners()) {
+    SCOPED_TRACE(way.name);
+    for (char c : kCandidates) {
+      for (size_t n = 0; n <= 64; n++) {
+        for (size_t at = 0; at < 64; at++) {
+          std::vector<char> buf(n, 'x');
+          for (size_t i = 0; i < n; i++) buf[i] = kOthers[(i + at) % sizeof kOthers];
+          if (at < n) buf[at] = c;
+          if (n > 0) buf[n - 1] = at % 2 ? c : 'y';
+          uint64_t expected = 0;
+          for (size_t i = 0; i < n; i++)
+            if (buf[i] == c) expected |= uint64_t{1} << i;
+          EXPECT_EQ(way.candidates(buf.data(), n), expected)
+              << ::testing::PrintToString(std::string(1, c)) << " n " << n << " at " << at;
+          uint64_t dashes = ~uint64_t{0};
+          EXPECT_EQ(way.candidates_dashes(buf.data(), n, &dashes), expected) << "n " << n << " at " << at;
+          EXPECT_EQ(dashes, 0u) << "n " << n << " at " << at;
+        }
       }
     }
   }
 }
 
 TEST(LineCandidates, DashesAtEveryLengthAndPosition) {
-  for (size_t n = 0; n <= 64; n++) {
-    for (size_t at = 0; at < 64; at++) {
-      std::vector<char> buf(n, 'x');
-      if (at < n) buf[at] = '-';
-      if ((at * 7 + 3) % 64 < n) buf[(at * 7 + 3) % 64] = '\n';
-      if (n > 0) buf[n - 1] = at % 2 ? '-' : '\r';
-      uint64_t expected_dashes = 0, expected = 0;
-      for (size_t i = 0; i < n; i++) {
-        if (buf[i] == '-') expected_dashes |= uint64_t{1} << i;
-        if (buf[i] == '\n' || buf[i] == '\r') expected |= uint64_t{1} << i;
+  for (const sub_line_scanner &way : scanners()) {
+    SCOPED_TRACE(way.name);
+    for (size_t n = 0; n <= 64; n++) {
+      for (size_t at = 0; at < 64; at++) {
+        std::vector<char> buf(n, 'x');
+        if (at < n) buf[at] = '-';
+        if ((at * 7 + 3) % 64 < n) buf[(at * 7 + 3) % 64] = '\n';
+        if (n > 0) buf[n - 1] = at % 2 ? '-' : '\r';
+        uint64_t expected_dashes = 0, expected = 0;
+        for (size_t i = 0; i < n; i++) {
+          if (buf[i] == '-') expected_dashes |= uint64_t{1} << i;
+          if (buf[i] == '\n' || buf[i] == '\r') expected |= uint64_t{1} << i;
+        }
+        uint64_t dashes = 0;
+        EXPECT_EQ(way.candidates_dashes(buf.data(), n, &dashes), expected) << "n " << n << " at " << at;
+        EXPECT_EQ(dashes, expected_dashes) << "n " << n << " at " << at;
       }
-      uint64_t dashes = 0;
-      EXPECT_EQ(sub_line_candidates_dashes(buf.data(), n, &dashes), expected) << "n " << n << " at " << at;
-      EXPECT_EQ(dashes, expected_dashes) << "n " << n << " at " << at;
     }
   }
 }
