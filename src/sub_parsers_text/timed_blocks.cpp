@@ -195,7 +195,9 @@ class timed_block_reader {
 
   // A SubRip block without a timing line, after a cue: the cue's text went
   // on after a blank line. Its lines are read again from the block's start.
-  void append_block_to_cue() {
+  // Out of line, as it is rare: end_block, which runs after every block,
+  // then stays small enough to be inline.
+  __attribute__((noinline)) void append_block_to_cue() {
     sub_line_reader again(block_start_, static_cast<size_t>(text_end_ - block_start_));
     std::string_view raw;
     while (again.next_cstr(raw)) {
