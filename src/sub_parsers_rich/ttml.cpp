@@ -472,6 +472,9 @@ class ttml_scan {
 int sub_parse_ttml(const char *text, size_t) {
   sub_cur().ttml_warned_tick = false;
   sub_cur().ttml_warned_frame = false;
+  // The scan reads forward, never behind a line it has stored, and a line
+  // is stored only with its cue: once one is stored the parse succeeds.
+  sub_views_end_as_stored nul_as_stored;
   // Every search of the scan ends at the first NUL, as a C string would.
   ttml_scan scan(text, text + strlen(text));
   scan.run();

@@ -170,6 +170,18 @@ const ttml_case kCases[] = {
      {kFrameWarning}},
     {"context_zero_frames_need_no_rate", "<p begin=\"1s\" dur=\"00:00:01:00\">a</p>", {{1000, 2000, {"a"}}}},
     {"prefixed_elements_unknown", "<tt:p begin=\"1s\" end=\"2s\">a</tt:p>", {}},
+    // Lines kept where they stand in the text, ended where the next bytes
+    // are the closing tag, a blank, or the cut at 65535 bytes.
+    {"lines_in_place_end_at_their_closing_tags",
+     "<p begin=\"1s\" end=\"2s\">a</p><p begin=\"2s\" end=\"3s\"> b </p><p begin=\"3s\" end=\"4s\">c\n</p>"
+     "<p begin=\"4s\" end=\"5s\">d<br/>e</p><p begin=\"5s\" end=\"6s\">f</p>",
+     {{1000, 2000, {"a"}}, {2000, 3000, {"b"}}, {3000, 4000, {"c"}}, {4000, 5000, {"d\ne"}}, {5000, 6000, {"f"}}}},
+    {"line_cut_at_65535_bytes_then_the_next_paragraph",
+     "<p begin=\"1s\" end=\"2s\">" + std::string(65540, 'x') + "</p><p begin=\"2s\" end=\"3s\">next</p>",
+     {{1000, 2000, {std::string(65535, 'x')}}, {2000, 3000, {"next"}}}},
+    {"open_line_in_place_ended_by_the_next_paragraph",
+     "<div><p begin=\"1s\">a</p><p begin=\"2s\">b</p></div>",
+     {{1000, 2000, {"a"}}, {2000, 5000, {"b"}}}},
 };
 
 class TtmlCases : public ::testing::TestWithParam<ttml_case> {};
