@@ -25,6 +25,7 @@
 #include "sub.h"
 #include "sub_util/format_desc.h"
 #include "sub_util/markup.h"
+#include "sub_util/numbers.h"
 #include "sub_util/state.h"
 #include "sub_util/strings.h"
 
@@ -446,8 +447,13 @@ void add_cue(int64_t start, int64_t end, const caption &c) {
 int64_t read_start(const char **pos, const char *end) {
   const char *p = *pos;
   while (p < end && (*p == '"' || *p == '\'')) p++;
-  int64_t value = 0;
-  size_t digits = 0;
+  // Up to eight digits at once (the usual times have four to seven); their
+  // value stays below the limit, so the loop goes on from there as it would
+  // have from the first digit.
+  uint64_t first = 0;
+  size_t digits = end - p >= 8 ? sub_read_eight_digits(p, &first) : 0;
+  int64_t value = static_cast<int64_t>(first);
+  p += digits;
   for (; p < end && digits < kMaxStartDigits && sub_is_digit(static_cast<unsigned char>(*p)); p++, digits++) {
     if (value <= SUB_MAX_MS) value = value * 10 + (*p - '0');
   }

@@ -11,10 +11,8 @@
 #include "sub_parsers_text/microdvd.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "sub.h"
@@ -40,29 +38,14 @@ struct frame_span {
   std::string_view text;  // what follows the second closing bracket
 };
 
-// The digits at s[i], up to eight of them, read without a branch per digit
-// when eight bytes are there to look at: i moves past them and v is their
-// value (v stays 0 and i where it is otherwise, for the byte loop).
+// The digits at s[i], up to eight of them, read at once when eight bytes
+// are there to look at: i moves past them and v is their value (v stays 0
+// and i where it is otherwise, for the byte loop).
 void read_eight_digits(std::string_view s, size_t &i, int64_t &v) {
   if (s.size() - i < 8) return;
-  uint64_t w;
-  memcpy(&w, s.data() + i, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  // Each byte's value over '0' where it is a digit; the first byte that is
-  // none gets its high bit in `other` (bytes after it may be wrong: only a
-  // byte that is no digit carries into the next).
-  uint64_t digits = w ^ 0x3030303030303030u;
-  uint64_t other = ((digits + 0x7676767676767676u) | digits) & 0x8080808080808080u;
-  if ((other & 0x80) != 0) return;
-  size_t n = other ? static_cast<size_t>(__builtin_ctzll(other)) / 8 : 8;
-  // The n digits moved to the top, zeros (leading zero digits) below, then
-  // pairs, fours and eights of digits combined by multiplication.
-  uint64_t x = digits << (8 * (8 - n));
-  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFu;
-  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFu;
-  x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFu;
-  v = static_cast<int64_t>(x);
-  i += n;
+  uint64_t value;
+  i += sub_read_eight_digits(s.data() + i, &value);
+  v = static_cast<int64_t>(value);
 }
 
 // "{123}" or "[-45]" at s[i]: the frame, i moved past it. A frame number

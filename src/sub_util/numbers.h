@@ -2,9 +2,11 @@
 // locale, whatever locale the host has set, and with every overflow defined.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // strtod / strtof in the C locale: leading white space, a sign, decimal or
 // hexadecimal digits with a fraction and an exponent, "inf", "nan".
@@ -30,6 +32,32 @@ int sub_atoi(const char *s);
 // strtoul(s, nullptr, 10) on a 64-bit unsigned long: white space, a sign
 // (a '-' negates modulo 2^64), digits; ULONG_MAX on overflow.
 uint64_t sub_strtoul10(const char *s);
+
+// The decimal digits that begin the 8 bytes at s, up to all eight, read
+// without a branch per digit: returns how many there are (0 when s[0] is no
+// digit) and puts their value in *value (0 then). All 8 bytes must be
+// readable.
+inline size_t sub_read_eight_digits(const char *s, uint64_t *value) {
+  uint64_t w;
+  memcpy(&w, s, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  // Each byte's value over '0' where it is a digit; the first byte that is
+  // none gets its high bit in `other` (bytes after it may be wrong: only a
+  // byte that is no digit carries into the next).
+  uint64_t digits = w ^ 0x3030303030303030u;
+  uint64_t other = ((digits + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+  *value = 0;
+  if ((other & 0x80) != 0) return 0;
+  size_t n = other ? static_cast<size_t>(__builtin_ctzll(other)) / 8 : 8;
+  // The n digits moved to the top, zeros (leading zero digits) below, then
+  // pairs, fours and eights of digits combined by multiplication.
+  uint64_t x = digits << (8 * (8 - n));
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFu;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFu;
+  x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFu;
+  *value = x;
+  return n;
+}
 
 // Truncates toward zero into int32, saturating at INT32_MIN and INT32_MAX;
 // NaN gives 0. Inline: the parsers call it for every time they read.

@@ -89,6 +89,21 @@ const sami_case kCases[] = {
      "<SYNC Start=1000>a<SYNC Start=2147483648>b<SYNC Start=9999999999999999999999999999999>c<SYNC Start=3000>d",
      {{1000, 3000, {"a"}}, {3000, 4000, {"d"}}}},
     {"span_beyond_32_bits_dropped", "<SYNC Start=2147483000>a", {}},
+    {"start_of_every_digit_count",
+     "<SYNC Start=1>a<SYNC Start=22>b<SYNC Start=333>c<SYNC Start=4444>d<SYNC Start=55555>e<SYNC Start=666666>f"
+     "<SYNC Start=7777777>g<SYNC Start=88888888>h<SYNC Start=999999999>i",
+     {{1, 22, {"a"}},
+      {22, 333, {"b"}},
+      {333, 4444, {"c"}},
+      {4444, 55555, {"d"}},
+      {55555, 666666, {"e"}},
+      {666666, 7777777, {"f"}},
+      {7777777, 88888888, {"g"}},
+      {88888888, 999999999, {"h"}},
+      {999999999, 1000000999, {"i"}}}},
+    {"start_digits_end_at_their_ascii_neighbours",
+     "<SYNC Start=1000/>a<SYNC Start=00002000:>b",
+     {{1000, 2000, {"a"}}, {2000, 3000, {"b"}}}},
     {"no_digits_anywhere", "<SYNC Start=x>a", {}},
     // Captions whose only tags are line breaks after a paragraph tag are
     // cleaned in one scan; any other tag, or a stray '>', takes the steps.
@@ -165,10 +180,16 @@ TEST(Sami, TagsWithoutCloseAtEndOfText) {
 // The caption's last byte ends the text: a tag there, closed or not.
 TEST(Sami, CaptionAtTheEndOfTheText) {
   const std::pair<const char *, const char *> kCases[] = {
-      {"<SYNC Start=1000><P>a<br>", "a"}, {"<SYNC Start=1000><P>a<", "a<"},
-      {"<SYNC Start=1000><P>a<b", "a<b"}, {"<SYNC Start=1000><P>a<br", "a<br"},
-      {"<SYNC Start=1000><p", "<p"},      {"<SYNC Start=1000><P>a&", "a&"},
-      {"<SYNC Start=1000><P>a>", "a>"},   {"<SYNC Start=1000><P>a<SYNC Start=2000>", "a"},
+      {"<SYNC Start=1000><P>a<br>", "a"},
+      {"<SYNC Start=1000><P>a<", "a<"},
+      {"<SYNC Start=1000><P>a<b", "a<b"},
+      {"<SYNC Start=1000><P>a<br", "a<br"},
+      {"<SYNC Start=1000><p", "<p"},
+      {"<SYNC Start=1000><P>a&", "a&"},
+      {"<SYNC Start=1000><P>a>", "a>"},
+      {"<SYNC Start=1000><P>a<SYNC Start=2000>", "a"},
+      {"<SYNC Start=1000>a<SYNC Start=0002000", "a"},
+      {"<SYNC Start=1000>a<SYNC Start=00002000", "a"},
   };
   for (const auto &[text, line] : kCases) {
     ASSERT_EQ(parse(text, SUB_FORMAT_SAMI), SUB_OK) << text;

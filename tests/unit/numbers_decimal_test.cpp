@@ -129,3 +129,32 @@ TEST(PlainDecimal, BoundedReadingAtEveryCut) {
 }
 
 }  // namespace
+
+// The digits that begin 8 bytes, against a byte loop: every count of
+// leading digits, ended by every byte that is no digit (the ASCII neighbours
+// '/' and ':', and bytes whose low bits are a digit's, such as 0xB5), with
+// digits or anything after the first other byte.
+TEST(EightDigits, CountAndValueOfTheLeadingDigits) {
+  auto expect_digits = [](const char(&bytes)[8]) {
+    size_t n = 0;
+    uint64_t want = 0;
+    while (n < 8 && bytes[n] >= '0' && bytes[n] <= '9') want = want * 10 + static_cast<uint64_t>(bytes[n++] - '0');
+    uint64_t got = 1;
+    ASSERT_EQ(sub_read_eight_digits(bytes, &got), n) << std::string(bytes, 8);
+    ASSERT_EQ(got, want) << std::string(bytes, 8);
+  };
+  std::mt19937 rng(8);
+  for (size_t digits = 0; digits <= 8; digits++) {
+    for (int stop = 0; stop < 256; stop++) {
+      if (stop >= '0' && stop <= '9') continue;
+      for (const char *tail : {"99999999", "\xFF\x00/:a\x80 9"}) {
+        char bytes[8];
+        for (size_t i = 0; i < 8; i++) bytes[i] = i < digits ? static_cast<char>('0' + rng() % 10) : tail[i];
+        if (digits < 8) bytes[digits] = static_cast<char>(stop);
+        expect_digits(bytes);
+      }
+    }
+  }
+  expect_digits({'0', '0', '0', '0', '0', '0', '0', '1'});
+  expect_digits({'9', '9', '9', '9', '9', '9', '9', '9'});
+}
