@@ -83,10 +83,11 @@ char *escape_portable(char *dst, const char *str, size_t n, size_t) {
 // Where the sequence starts whose fault the vector check shows at s[at]:
 // at a lead among the three bytes before it (with only continuation bytes
 // between), else at s[at]. Every sequence before it is well-formed, or its
-// fault would have shown first. Not before `from`, where the check last
-// started with nothing announced.
-size_t faulty_sequence_start(const unsigned char *s, size_t from, size_t at) {
-  for (size_t k = at; k > from && at - k < 3;) {
+// fault would have shown first. The ASCII byte before any place where the
+// check starts afresh (an escape, the end of the bytes a fault made go byte
+// by byte) ends the search, which so stays after it.
+size_t faulty_sequence_start(const unsigned char *s, size_t at) {
+  for (size_t k = at; k > 0 && at - k < 3;) {
     unsigned char c = s[--k];
     if (c >= 0xC0) return k;
     if (c < 0x80) break;
@@ -142,7 +143,16 @@ struct ssse3_block {
   [[gnu::target("ssse3")]] uint64_t fault_lanes() const {
     return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128()))) & 0xFFFF;
   }
-  // The block was taken whole, and the next follows it.
+  // The len < 16 bytes at s copied to d, 16 at once where that many may
+  // be read; returns their end.
+  [[gnu::target("ssse3")]] char *copy(char *d, const unsigned char *s, size_t len, size_t readable) const {
+    if (readable >= kWidth)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s)));
+    else
+      memcpy(d, s, len);
+    return d + len;
+  }
+  // The block was taken, and the next follows it.
   [[gnu::target("ssse3")]] void next() { before = bytes; }
   // The next block follows an ASCII byte: nothing is announced.
   [[gnu::target("ssse3")]] void restart() { before = _mm_setzero_si128(); }
@@ -182,6 +192,13 @@ struct avx2_block {
   [[gnu::target("avx2")]] uint64_t fault_lanes() const {
     return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(faults, _mm256_setzero_si256())));
   }
+  [[gnu::target("avx2")]] char *copy(char *d, const unsigned char *s, size_t len, size_t readable) const {
+    if (readable >= kWidth)
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s)));
+    else
+      memcpy(d, s, len);
+    return d + len;
+  }
   [[gnu::target("avx2")]] void next() { before = bytes; }
   [[gnu::target("avx2")]] void restart() { before = _mm256_setzero_si256(); }
   [[gnu::target("avx2")]] bool cut_off() const {
@@ -194,47 +211,56 @@ struct avx2_block {
 // are, so their places in the output follow those in the text.
 char *moved(char *d, size_t i, size_t to) { return to >= i ? d + (to - i) : d - (i - to); }
 
-// The text a block at a time. A block is taken whole up to the first byte
-// to escape, which is then written and the next block starts after it. A
-// fault of the UTF-8 check counts up to that byte, or up to the byte past
-// the text, where a sequence cut off by its end shows: then the sequence
-// that holds it and the bytes from 0x80 up after it go byte by byte, and
-// blocks start again after them. Each step takes at least one byte.
+// The text a block at a time. A block is taken whole up to its first fault
+// of the UTF-8 check, or to the byte past the text, where a sequence cut off
+// by its end shows; each byte to escape before that is written in its turn,
+// the plain bytes after it copied again. At a fault, the sequence that holds
+// it and the bytes from 0x80 up after it go byte by byte, and blocks start
+// again after them. Each step takes at least one byte.
 template <class Block>
 char *escape_blocks(char *d, const unsigned char *s, size_t n, size_t readable) {
   Block block;
   block.restart();
-  size_t fresh = 0;  // where the check last started with nothing announced
   size_t i = 0;
   // From the sequence at fault that starts at s[from], byte by byte, until
   // blocks can start again, with nothing announced.
   auto bytes_from = [&](size_t from) {
     char *out = moved(d, i, from);  // a copy, which keeps d out of memory
-    i = fresh = put_multibyte_run(out, s, from, n);
+    i = put_multibyte_run(out, s, from, n);
     d = out;
     block.restart();
   };
   while (i < n) {
     size_t width = n - i < Block::kWidth ? n - i : Block::kWidth;
     uint64_t escapes = block.scan(d, s, i, n, readable);
-    unsigned plain = static_cast<unsigned>(__builtin_ctzll(escapes | uint64_t{1} << width));
-    uint64_t faults = block.faulty() ? block.fault_lanes() & ((uint64_t{2} << plain) - 1) : 0;
-    if (faults) {
-      bytes_from(faulty_sequence_start(s, fresh, i + static_cast<size_t>(__builtin_ctzll(faults))));
-      continue;
+    uint64_t faults = block.faulty() ? block.fault_lanes() & ((uint64_t{2} << width) - 1) : 0;
+    size_t good = faults ? static_cast<size_t>(__builtin_ctzll(faults)) : width;
+    escapes &= (uint64_t{1} << good) - 1;
+    if (!escapes) {
+      d += good;
+    } else {
+      // The block as stored holds the bytes up to the first escape; after
+      // each escape, the bytes up to the next are copied from the text.
+      size_t at = static_cast<size_t>(__builtin_ctzll(escapes));
+      d += at;
+      for (;;) {
+        d = put_escape(d, s[i + at++]);
+        escapes &= escapes - 1;
+        size_t next = escapes ? static_cast<size_t>(__builtin_ctzll(escapes)) : good;
+        d = block.copy(d, s + i + at, next - at, readable - i - at);
+        if (!escapes) break;
+        at = next;
+      }
     }
-    d += plain;
-    i += plain;
-    if (plain < width) {
-      d = put_escape(d, s[i++]);
-      fresh = i;
-      block.restart();
-    } else if (width < Block::kWidth || i < n) {
-      block.next();
-    } else if (block.cut_off()) {
+    i += good;
+    if (faults) {
+      bytes_from(faulty_sequence_start(s, i));
+    } else if (width == Block::kWidth && i == n && block.cut_off()) {
       // The text ended with a whole block, and the byte past it, which
       // shows a sequence cut off there, was in none.
-      bytes_from(faulty_sequence_start(s, fresh, n));
+      bytes_from(faulty_sequence_start(s, n));
+    } else {
+      block.next();
     }
   }
   return d;

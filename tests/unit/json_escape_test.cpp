@@ -135,6 +135,28 @@ TEST(JsonEscape, PairsOfProbesMatchYyjson) {
   }
 }
 
+// Blocks with many bytes to escape: each is written in its turn and the
+// plain bytes between are copied again, up to a fault or the block's end.
+TEST(JsonEscape, ManyEscapesInOneBlockMatchYyjson) {
+  std::string controls;
+  for (int c = 0; c < 0x20; c++) controls += static_cast<char>(c);
+  const std::string cases[] = {
+      std::string(70, '"'),
+      controls,
+      controls + controls + "\x7F",
+      "a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l\\m\\n\\o\\p\\q\\r\\s",
+      "{\\an8}{\\i1}Where are you going{\\i0}\\Ntonight, my \"friend\"?",
+      "\"\\\n\xC3\xA9\t\x80zz\"",
+      "\"x\xE5\xAD\x97\"\xE2\x82\"\x01\xF0\x9F\x98\x80\\",
+      std::string(29, 'a') + "\"\\\n\r" + std::string(29, 'b') + "\t\"",
+      std::string(30, 'a') + "\"\xC3" + "\"",
+  };
+  for (const std::string &text : cases) {
+    for (size_t readable : {text.size(), text.size() + 15})
+      ASSERT_EQ(escaped(text, readable), reference_string(text)) << ::testing::PrintToString(text);
+  }
+}
+
 // Texts of up to a few blocks in random pieces, escapes, faults and runs of
 // them among well-formed text, each way held to the reference.
 TEST(JsonEscape, RandomTextsMatchYyjson) {
