@@ -135,10 +135,11 @@ class decimal_member {
   bool guessing_ = true;
 };
 
-// The smallest block, and the room left past a text when a block is made
-// for it or cut down to it: enough for the worst case of the last cues when
-// the next document, much the same, is written into the block, so that it
-// does not grow for them (a copy of all written so far, or fresh memory).
+// The smallest block, the room left past a text when a block is made for it
+// or cut down to it, and the most a cue's worst case may be for room to be
+// made for the whole cue at once: the next document, much the same, written
+// into the block, then does not grow for its last cues (a copy of all
+// written so far, or fresh memory).
 constexpr size_t kBlockSlack = 4096;
 
 class output_text {
@@ -150,22 +151,12 @@ class output_text {
   output_text &operator=(const output_text &) = delete;
   ~output_text() { free(data_); }
 
-  // A block of at least n bytes before anything is written: the given one
-  // when it is that large, else a new one (the old holds nothing to keep,
-  // so it is not copied). False when memory ran out.
-  bool start(size_t n) {
-    if (n <= cap_) return true;
-    free(data_);
-    data_ = nullptr;
-    cap_ = 0;
-    return grow(n, 0);
-  }
   bool has_room(size_t n) const { return len_ + n < cap_; }
   // Room for n more bytes and a NUL; false when memory ran out.
   bool room(size_t n) { return has_room(n) || grow(len_ + n + 1, cap_ + cap_ / 2); }
-  // The same, in a block grown to just that much when it must grow: for the
-  // rest of a document whose length is known.
-  bool reserve(size_t n) { return has_room(n) || grow(len_ + n + 1, 0); }
+  // The same, in a block grown to room for `want` more bytes when it must
+  // grow: for the rest of a document whose length is known.
+  bool reserve(size_t n, size_t want) { return has_room(n) || grow(len_ + n + 1, len_ + want + 1); }
   // Where the text ends, for writing into room made beforehand; set_end
   // then counts what was written.
   char *end() { return data_ + len_; }
@@ -309,15 +300,14 @@ constexpr size_t kCueAfter =
     sizeof(R"(],"danmu":true,"mode":-2147483648,"color":4294967295,"fontsize":})") - 1 + real_writer::kLongest;
 constexpr size_t kLineAround = sizeof(R"(,"")") - 1;
 
-// The most the cue can take, or 0 when one of its lines goes in pieces.
+// The most the cue can take, or 0 when that is more than kBlockSlack: the
+// cue is then written line by line (a line goes in pieces, or the cue has
+// so many lines that the worst case of all of them is many times their text).
 size_t cue_room(const sub_cue &cue) {
   size_t n = kCueBefore + kCueAfter;
-  for (int i = 0; i < cue.lines.count; i++) {
-    size_t len = cue.lines.items[i].len;
-    if (len > kPiece) return 0;
-    n += sub_json_escape_room(len) + kLineAround;
-  }
-  return n;
+  for (int i = 0; i < cue.lines.count && n <= kBlockSlack; i++)
+    n += sub_json_escape_room(cue.lines.items[i].len) + kLineAround;
+  return n <= kBlockSlack ? n : 0;
 }
 
 // sub_json_escape's own way, which it looks up for each string.
@@ -380,8 +370,8 @@ char *put_cue(char *d, member_writers &members, const sub_cue &cue, bool first) 
   return put_cue_after(d, members, cue);
 }
 
-// A cue with a line long enough to go in pieces, room made line by line.
-bool append_long_cue(output_text &out, member_writers &members, const sub_cue &cue, bool first) {
+// A cue too large for cue_room, room made line by line.
+bool append_cue_by_lines(output_text &out, member_writers &members, const sub_cue &cue, bool first) {
   if (!out.room(kCueBefore)) return false;
   out.set_end(put_cue_before(out.end(), members, cue, first));
   for (int i = 0; i < cue.lines.count; i++) {
@@ -434,22 +424,23 @@ int sub_build_json(sub_state &st, const char *format_name) {
   st.json_spare_cap = 0;
   size_t name_len = strlen(format_name);
   constexpr size_t kAround = sizeof(R"({"format":"","cues":[]})") - 1;
-  if (measured && !out.start(with_margin(kAround + name_len + plain_length(st, 0)))) return -1;
+  size_t plain = measured ? kAround + name_len + plain_length(st, 0) : 0;
+  if (measured && !out.reserve(plain, with_margin(plain))) return -1;
   if (!out.append("{\"format\":\"") || !out.append(format_name, name_len) || !out.append("\",\"cues\":[")) return -1;
   member_writers members;
   for (int i = 0; i < st.cue_count; i++) {
     const sub_cue &cue = st.cues[i];
-    size_t need = cue_room(cue);
-    if (need == 0) {
-      if (!append_long_cue(out, members, cue, i == 0)) return -1;
-      continue;
-    }
+    size_t room = cue_room(cue);
+    size_t need = room ? room : kCueBefore + kCueAfter;
     if (!out.has_room(need)) {
-      bool ok = measured ? out.room(need) : out.reserve(std::max(need, with_margin(plain_length(st, i))));
+      bool ok = measured ? out.room(need) : out.reserve(need, std::max(need, with_margin(plain_length(st, i))));
       measured = true;
       if (!ok) return -1;
     }
-    out.set_end(put_cue(out.end(), members, cue, i == 0));
+    if (room)
+      out.set_end(put_cue(out.end(), members, cue, i == 0));
+    else if (!append_cue_by_lines(out, members, cue, i == 0))
+      return -1;
   }
   if (!out.append("]}")) return -1;
   st.result_json = out.release(&st.result_json_len, &st.result_json_cap);

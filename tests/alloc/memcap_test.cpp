@@ -161,6 +161,13 @@ std::string srt_cues(int n) {
   return s;
 }
 
+// One cue of many lines, whose worst case together is many times its text.
+std::string srt_cue_of_lines(int lines) {
+  std::string s = "1\n00:00:01,000 --> 00:00:02,000\n";
+  for (int i = 0; i < lines; i++) s += std::string(100, 'a' + i % 26) + "\n";
+  return s;
+}
+
 const std::string kSubviewer =
     "[INFORMATION]\n[TITLE]t\n[END INFORMATION]\n[SUBTITLE]\n00:00:01.00,00:00:02.00\nHello[br]world\n\n"
     "00:00:03.00,00:00:04.00\nBye\n";
@@ -189,6 +196,9 @@ const capped_case kCappedCases[] = {
     {"srt_cue_array_refused_auto", srt_cues(3000), SUB_FORMAT_AUTO, 120 * 1024, SUB_ERR_NOMEM},
     // Everything fits, the document too, with little room to spare.
     {"srt_document_fits", srt_cues(2000), SUB_FORMAT_SRT, 100 * 1024, SUB_OK},
+    // The document of a cue of many lines fits: room is made line by line,
+    // not for the worst case of every line at once.
+    {"srt_cue_of_many_lines_fits", srt_cue_of_lines(2000), SUB_FORMAT_SRT, 512 * 1024, SUB_OK},
 };
 
 void PrintTo(const capped_case &c, std::ostream *os) { *os << c.name; }

@@ -236,6 +236,7 @@ TEST_F(Json, DocumentsOfEverySizeInTheBlockOfTheLast) {
     int cues;
     std::string line;
     bool same_block;
+    int lines = 1;  // of `line` in each cue, besides its number
   };
   const std::string escapes(200, '\x01');
   const std::string long_line = std::string(5000, 'l') + "\"";
@@ -250,6 +251,8 @@ TEST_F(Json, DocumentsOfEverySizeInTheBlockOfTheLast) {
       {"small, cut again", 3, escapes, false},
       {"lines in pieces, into the small block", 40, long_line, false},
       {"the same again", 40, long_line, true},
+      {"cues of many lines, line by line", 30, "a line of text", false, 400},
+      {"the same again", 30, "a line of text", true, 400},
   };
   size_t last_cap = 0;
   for (const document &step : steps) {
@@ -257,7 +260,7 @@ TEST_F(Json, DocumentsOfEverySizeInTheBlockOfTheLast) {
     g_sub.detected_format = SUB_FORMAT_SRT;
     for (int i = 0; i < step.cues; i++) {
       int index = sub_cue_add(i * 1000, i * 1000 + 999);
-      sub_cue_add_line(index, step.line.c_str());
+      for (int k = 0; k < step.lines; k++) sub_cue_add_line(index, step.line.c_str());
       sub_cue_add_line(index, std::to_string(i).c_str());
     }
     ASSERT_EQ(sub_build_json(g_sub, "srt"), 0) << step.what;
