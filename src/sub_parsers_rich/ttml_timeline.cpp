@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "sub_parsers_rich/xml_attr.h"
-#include "sub_util/state.h"
 #include "sub_util/strings.h"
 #include "sub_util/timestamp.h"
 
@@ -48,26 +47,12 @@ int64_t frames_field_ms(std::string_view value, const ttml_timing &rates, unsign
   return ms > 0 ? ms : 0;
 }
 
-// The usual "hh:mm:ss.fff" (two or three hour digits, '.' or ',') as the
-// whole value, read at fixed positions: what sub_parse_hms_ms_view gives for
-// it (no field is range checked there either), and it has no frames field.
-// -1 for any other spelling, and for a time past the limit.
-constexpr sub_shape8 kUsualClockHead("00:00:00"), kUsualClockTail("0:00.000");
-
-inline int usual_clock(std::string_view value) {
-  const size_t hundreds = value.size() - 12;  // a third hour digit
-  if (hundreds > 1) return -1;
-  const char *p = value.data();
-  const char *q = p + hundreds;
-  if (!kUsualClockHead.matches(q) || !kUsualClockTail.matches(q + 4)) return -1;
-  int64_t hours = sub_two_digits(q);
-  if (hundreds) {
-    if (!sub_is_digit(static_cast<unsigned char>(p[0]))) return -1;
-    hours += (p[0] - '0') * 100;
-  }
-  int64_t ms = hours * 3600000 + sub_two_digits(q + 3) * 60000 + sub_two_digits(q + 6) * 1000 +
-               sub_two_digits(q + 9) * 10 + (q[11] - '0');
-  return ms <= SUB_MAX_MS ? static_cast<int>(ms) : -1;
+// The usual "h:mm:ss.fff" as the whole value, read at fixed positions (what
+// sub_parse_hms_ms_view gives for it); it has no frames field. -1 for any
+// other spelling.
+int usual_clock(std::string_view value) {
+  int ms = -1;
+  return !value.empty() && sub_read_fixed_hms_ms(value, &ms) == value.size() ? ms : -1;
 }
 
 // A begin, end or dur value: a clock time, else an offset time; -1 when
