@@ -248,15 +248,24 @@ size_t first_collapsed(const char *s, size_t len) {
 #if defined(__SSE2__)
   // Each block is compared with itself shifted by one, which reads at most
   // up to the NUL.
-  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
-  for (; r + 16 <= len; r += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + r));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + r + 1));
+  auto hits = [s](size_t at) {
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at + 1));
     __m128i hard = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr));
     __m128i next_blank =
         _mm_or_si128(_mm_cmpeq_epi8(next, space), _mm_or_si128(_mm_cmpeq_epi8(next, tab), _mm_cmpeq_epi8(next, cr)));
-    int hit = _mm_movemask_epi8(_mm_or_si128(hard, _mm_and_si128(_mm_cmpeq_epi8(v, space), next_blank)));
-    if (hit) return r + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(hard, _mm_and_si128(_mm_cmpeq_epi8(v, space), next_blank))));
+  };
+  for (; r + 16 <= len; r += 16)
+    if (unsigned hit = hits(r)) return r + static_cast<size_t>(__builtin_ctz(hit));
+  // The last bytes of a caption of 16 or more as the block that ends at its
+  // end: the bytes it shares with the block before hold no hit, so its
+  // first hit is the caption's.
+  if (r < len && len >= 16) {
+    unsigned hit = hits(len - 16);
+    return hit ? len - 16 + static_cast<size_t>(__builtin_ctz(hit)) : len;
   }
 #endif
   while (r < len && !(s[r] == '\t' || s[r] == '\r' || (s[r] == ' ' && is_sami_blank(s[r + 1])))) r++;
