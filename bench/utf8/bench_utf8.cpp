@@ -52,8 +52,9 @@ void run_check(benchmark::State &state, const std::string &t, const sub_utf8_val
 
 void run_copy_check(benchmark::State &state, const std::string &t, const sub_utf8_validator &v) {
   std::vector<unsigned char> copy(t.size());
+  bool nul_free = false;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(v.copy_valid(copy.data(), bytes(t), t.size()));
+    benchmark::DoNotOptimize(v.copy_valid(copy.data(), bytes(t), t.size(), &nul_free));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));

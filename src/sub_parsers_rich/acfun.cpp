@@ -244,7 +244,9 @@ int hex_value(char ch) {
 
 class shape_scan {
  public:
-  shape_scan(const char *text, size_t len) : p_(text), end_(text + len) {}
+  // A text the decoder found strict is not checked again.
+  shape_scan(const char *text, size_t len)
+      : p_(text), end_(text + len), rest_is_utf8_(sub_text_known_strict_utf8(text, len)) {}
 
   // The danmaku added, or -1 when the text is declined.
   int run() {
@@ -475,8 +477,8 @@ class shape_scan {
   }
 
   const char *p_, *end_;
+  bool rest_is_utf8_;  // the bytes from the first sequence on are strict UTF-8
   int added_ = 0;
-  bool rest_is_utf8_ = false;  // the bytes from the first sequence on are strict UTF-8
   scratch key_, c_, m_;
 };
 

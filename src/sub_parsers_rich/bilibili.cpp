@@ -90,7 +90,7 @@ int sub_parse_bilibili(const char *text, size_t) {
   // one comment taken means the parse succeeds: the comments kept in the
   // text get their NUL as they are stored.
   sub_views_end_as_stored nul_as_stored;
-  const char *end = text + strlen(text);
+  const char *end = text + sub_text_c_length(text);
   const char *element = find_element(text, end);
   if (!element) {
     return sub_parser_failed(kNoCues);

@@ -476,7 +476,7 @@ int sub_parse_ttml(const char *text, size_t) {
   // is stored only with its cue: once one is stored the parse succeeds.
   sub_views_end_as_stored nul_as_stored;
   // Every search of the scan ends at the first NUL, as a C string would.
-  ttml_scan scan(text, text + strlen(text));
+  ttml_scan scan(text, text + sub_text_c_length(text));
   scan.run();
   return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }

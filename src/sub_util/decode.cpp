@@ -52,24 +52,28 @@ bool store_text(char *text, size_t len) {
   free(st.text);
   st.text = text;
   st.text_len = len;
+  st.text_strict_utf8 = st.text_nul_free = false;
   return true;
 }
 
-// Stores a copy of the bytes as the text. With `strict_utf8`, the copy is
-// made by the UTF-8 check, which says there whether the bytes are strict
-// UTF-8: one pass over them instead of two.
+// Stores a copy of the bytes as the text, made by the UTF-8 check, which
+// says on the way whether the bytes are strict UTF-8 and hold no 0 byte:
+// one pass over them instead of two. Returns the verdict in *strict_utf8
+// when asked.
 int store_copy(const char *data, size_t len, bool *strict_utf8 = nullptr) {
   if (len > SIZE_MAX - SUB_TEXT_PADDING) return SUB_ERR_NOMEM;
   auto *copy = static_cast<char *>(malloc(len + SUB_TEXT_PADDING));
   if (!copy) return SUB_ERR_NOMEM;
   sub_advise_large_block(copy, len + SUB_TEXT_PADDING);
-  if (strict_utf8)
-    *strict_utf8 = sub_utf8_copy_valid(reinterpret_cast<unsigned char *>(copy),
-                                       reinterpret_cast<const unsigned char *>(data), len);
-  else
-    memcpy(copy, data, len);
+  bool nul_free = false;
+  bool strict = sub_utf8_copy_valid(reinterpret_cast<unsigned char *>(copy),
+                                    reinterpret_cast<const unsigned char *>(data), len, &nul_free);
   memset(copy + len, 0, SUB_TEXT_PADDING);
   store_text(copy, len);
+  sub_state &st = sub_cur();
+  st.text_strict_utf8 = strict;
+  st.text_nul_free = strict && nul_free;
+  if (strict_utf8) *strict_utf8 = strict;
   return SUB_OK;
 }
 
@@ -196,7 +200,9 @@ int sub_decode_to_utf8(const char *data, size_t len, const char *encoding, sub_e
 
   // A byte-order mark wins over any name. UTF-32's little-endian mark starts
   // with UTF-16's, so it is looked for first.
-  if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return store_copy(data + 3, len - 3);
+  bool strict_utf8 = false;
+  if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    return store_copy(data + 3, len - 3, &strict_utf8);
   if (len >= 4 && !memcmp(bytes, "\xFF\xFE\0\0", 4)) return convert_and_store("UTF-32LE", data + 4, len - 4);
   if (len >= 4 && !memcmp(bytes, "\0\0\xFE\xFF", 4)) return convert_and_store("UTF-32BE", data + 4, len - 4);
   if (len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return convert_and_store("UTF-16BE", data + 2, len - 2);
@@ -204,7 +210,6 @@ int sub_decode_to_utf8(const char *data, size_t len, const char *encoding, sub_e
 
   if (from && !sub_str_ieq(from, "UTF-8")) return convert_and_store(from, data, len);
 
-  bool strict_utf8 = false;
   int rc = store_copy(data, len, &strict_utf8);
   if (rc != SUB_OK || strict_utf8) return rc;
   size_t invalid = sub_utf8_count_invalid(bytes, len, kInvalidUtf8Limit);

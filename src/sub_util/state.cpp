@@ -233,6 +233,16 @@ int sub_parser_done(bool found, const char *no_cues_message) {
   return found ? SUB_OK : sub_parser_failed(no_cues_message);
 }
 
+size_t sub_text_c_length(const char *text) {
+  const sub_state &st = sub_cur();
+  return text == st.text && st.text_nul_free ? st.text_len : strlen(text);
+}
+
+bool sub_text_known_strict_utf8(const char *text, size_t len) {
+  const sub_state &st = sub_cur();
+  return text == st.text && len == st.text_len && st.text_strict_utf8;
+}
+
 int sub_strlist_push_n(sub_strlist *list, const char *text, size_t n) {
   return push_line(sub_cur(), list, text, n, false);
 }

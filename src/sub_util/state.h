@@ -126,6 +126,11 @@ struct sub_state {
   bool json_pending;  // a parse succeeded; its document is written when first asked for
   char *text;         // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
+  // What the decoder learnt of the text as it decoded it, false when it did
+  // not learn it: that it is strict UTF-8, and that none of its text_len
+  // bytes is 0 (the NULs that end cue lines kept in it come later).
+  bool text_strict_utf8;
+  bool text_nul_free;
   // The last cue line stored as a view of text in this parse (text null when
   // none): the next view must begin after its end byte, or be the same view.
   sub_line last_view;
@@ -244,6 +249,16 @@ class sub_views_end_as_stored {
   sub_state &state_;
   bool saved_;
 };
+
+// The length of text as a C string, strlen's answer, taken from what the
+// decoder learnt when text is the current state's text and holds no 0 byte.
+// For parsers that read the text up to its first NUL, before they store
+// any line.
+size_t sub_text_c_length(const char *text);
+
+// Whether the len bytes at text are known to be strict UTF-8: the current
+// state's whole text, found strict by the decoder.
+bool sub_text_known_strict_utf8(const char *text, size_t len);
 
 // Records a parser run in the current state (see sub_attempt).
 void sub_attempt_record(int format, int status);

@@ -61,28 +61,34 @@ bool copy_rest(unsigned char *to, const unsigned char *p, size_t from, size_t le
 // a chunk, and then its last 16.
 struct ssse3_chunks {
   __m128i before;
+  __m128i zeros;  // the 0 bytes of the chunks copied so far
 
-  [[gnu::target("ssse3")]] void start() { before = _mm_setzero_si128(); }
+  [[gnu::target("ssse3")]] void start() { before = zeros = _mm_setzero_si128(); }
   // Whether the 64 bytes at chunk are free of faults, with a copy of them
-  // stored at `to` on the way when copying.
+  // stored at `to` and their 0 bytes noted on the way when copying.
   template <bool copying>
   [[gnu::target("ssse3")]] bool step(const unsigned char *chunk, unsigned char *to) {
     __m128i faults = _mm_setzero_si128();
     for (size_t k = 0; k < kChunk; k += 16) {
       __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chunk + k));
-      if (copying) _mm_storeu_si128(reinterpret_cast<__m128i *>(to + k), in);
+      if (copying) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + k), in);
+        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(in, _mm_setzero_si128()));
+      }
       faults = _mm_or_si128(faults, ssse3_faults(in, before));
       before = in;
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128())) == 0xFFFF;
   }
+  [[gnu::target("ssse3")]] bool copied_a_nul() const { return _mm_movemask_epi8(zeros) != 0; }
 };
 
 // The same at 32 bytes a vector.
 struct avx2_chunks {
   __m256i before;
+  __m256i zeros;
 
-  [[gnu::target("avx2")]] void start() { before = _mm256_setzero_si256(); }
+  [[gnu::target("avx2")]] void start() { before = zeros = _mm256_setzero_si256(); }
   template <bool copying>
   [[gnu::target("avx2")]] bool step(const unsigned char *chunk, unsigned char *to) {
     __m256i in0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(chunk));
@@ -90,18 +96,22 @@ struct avx2_chunks {
     if (copying) {
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), in0);
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 32), in1);
+      __m256i zero = _mm256_setzero_si256();
+      zeros = _mm256_or_si256(zeros, _mm256_or_si256(_mm256_cmpeq_epi8(in0, zero), _mm256_cmpeq_epi8(in1, zero)));
     }
     __m256i faults = _mm256_or_si256(avx2_faults(in0, before), avx2_faults(in1, in0));
     before = in1;
     return _mm256_testz_si256(faults, faults) != 0;
   }
+  [[gnu::target("avx2")]] bool copied_a_nul() const { return _mm256_testz_si256(zeros, zeros) == 0; }
 };
 
 // Whether the len bytes at p are strict UTF-8, copying all of them to `to`
-// when copying. Held once for both widths: the entry points below, flattened
-// in the vector width's target, have every step inlined into the loop.
+// when copying, and then telling in *nul_free whether none of them is 0.
+// Held once for both widths: the entry points below, flattened in the
+// vector width's target, have every step inlined into the loop.
 template <class Chunks, bool copying>
-bool scan(unsigned char *to, const unsigned char *p, size_t len) {
+bool scan(unsigned char *to, const unsigned char *p, size_t len, bool *nul_free) {
   Chunks chunks;
   chunks.start();
   size_t i = 0;
@@ -109,24 +119,32 @@ bool scan(unsigned char *to, const unsigned char *p, size_t len) {
     if (!chunks.template step<copying>(p + i, copying ? to + i : nullptr))
       return copy_rest<copying>(to, p, i + kChunk, len);
   copy_rest<copying>(to, p, i, len);
-  return chunks.template step<false>(zero_filled_tail(p + i, len - i).bytes, nullptr);
+  // The tail is checked from a zero-filled copy, so its own bytes are
+  // looked at for a 0.
+  if (!chunks.template step<false>(zero_filled_tail(p + i, len - i).bytes, nullptr)) return false;
+  if (copying) *nul_free = !chunks.copied_a_nul() && (i == len || !memchr(p + i, 0, len - i));
+  return true;
 }
 
 template <bool copying>
-[[gnu::target("ssse3"), gnu::flatten]] bool ssse3_scan(unsigned char *to, const unsigned char *p, size_t len) {
-  return scan<ssse3_chunks, copying>(to, p, len);
+[[gnu::target("ssse3"), gnu::flatten]] bool ssse3_scan(unsigned char *to, const unsigned char *p, size_t len,
+                                                       bool *nul_free) {
+  return scan<ssse3_chunks, copying>(to, p, len, nul_free);
 }
 
 template <bool copying>
-[[gnu::target("avx2"), gnu::flatten]] bool avx2_scan(unsigned char *to, const unsigned char *p, size_t len) {
-  return scan<avx2_chunks, copying>(to, p, len);
+[[gnu::target("avx2"), gnu::flatten]] bool avx2_scan(unsigned char *to, const unsigned char *p, size_t len,
+                                                     bool *nul_free) {
+  return scan<avx2_chunks, copying>(to, p, len, nul_free);
 }
 
 #endif
 
-bool copy_valid_portable(unsigned char *to, const unsigned char *p, size_t len) {
+bool copy_valid_portable(unsigned char *to, const unsigned char *p, size_t len, bool *nul_free) {
   if (len) memcpy(to, p, len);
-  return valid_portable(p, len);
+  if (!valid_portable(p, len)) return false;
+  *nul_free = len == 0 || !memchr(p, 0, len);
+  return true;
 }
 
 struct validators {
@@ -140,10 +158,10 @@ validators find_validators() {
 #if defined(SUB_UTF8_X86)
   __builtin_cpu_init();  // in case this runs before the constructors that set it up
   if (__builtin_cpu_supports("ssse3"))
-    v.list[v.count++] = {"ssse3", [](const unsigned char *p, size_t len) { return ssse3_scan<false>(nullptr, p, len); },
+    v.list[v.count++] = {"ssse3", [](const unsigned char *p, size_t len) { return ssse3_scan<false>(nullptr, p, len, nullptr); },
                          ssse3_scan<true>};
   if (__builtin_cpu_supports("avx2"))
-    v.list[v.count++] = {"avx2", [](const unsigned char *p, size_t len) { return avx2_scan<false>(nullptr, p, len); },
+    v.list[v.count++] = {"avx2", [](const unsigned char *p, size_t len) { return avx2_scan<false>(nullptr, p, len, nullptr); },
                          avx2_scan<true>};
 #endif
   return v;
@@ -161,9 +179,9 @@ bool sub_utf8_valid(const unsigned char *p, size_t len) {
   return v.list[v.count - 1].valid(p, len);
 }
 
-bool sub_utf8_copy_valid(unsigned char *to, const unsigned char *p, size_t len) {
+bool sub_utf8_copy_valid(unsigned char *to, const unsigned char *p, size_t len, bool *nul_free) {
   const validators &v = available();
-  return v.list[v.count - 1].copy_valid(to, p, len);
+  return v.list[v.count - 1].copy_valid(to, p, len, nul_free);
 }
 
 const sub_utf8_validator *sub_utf8_validators(size_t *count) {

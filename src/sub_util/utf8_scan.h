@@ -11,14 +11,16 @@ bool sub_utf8_valid(const unsigned char *p, size_t len);
 
 // sub_utf8_valid's verdict on the len bytes at p, which are copied to `to`
 // (room for len bytes, not overlapping them) on the way: one pass over the
-// bytes instead of two.
-bool sub_utf8_copy_valid(unsigned char *to, const unsigned char *p, size_t len);
+// bytes instead of two. With a true verdict, *nul_free tells whether none of
+// the bytes is 0, so that a reader of the copy as a C string knows its
+// length; with a false one it is left alone.
+bool sub_utf8_copy_valid(unsigned char *to, const unsigned char *p, size_t len, bool *nul_free);
 
 // One way of deciding sub_utf8_valid's verdict, with and without the copy.
 struct sub_utf8_validator {
   const char *name;
   bool (*valid)(const unsigned char *p, size_t len);
-  bool (*copy_valid)(unsigned char *to, const unsigned char *p, size_t len);
+  bool (*copy_valid)(unsigned char *to, const unsigned char *p, size_t len, bool *nul_free);
 };
 
 // The ways this build has and this processor runs, the portable one first,

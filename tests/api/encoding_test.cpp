@@ -40,4 +40,39 @@ TEST(Encoding, SampleWithByteOrderMarkAndCrlf) {
   EXPECT_EQ(cues()[1], (cue{4000, 6250, {"Subtitles, lyrics and danmaku,", "one parser for all."}}));
 }
 
+// The XML formats read their text up to its first NUL, however it was
+// decoded: checked strict on the way (with or without a byte-order mark),
+// kept with a stray byte, or converted from UTF-16.
+TEST(Encoding, NulEndsTheXmlFormatsTextsHoweverDecoded) {
+  struct xml_case {
+    int format;
+    std::string head, first, second, tail;
+  };
+  const xml_case kFormats[] = {
+      {SUB_FORMAT_TTML, "<tt><body><div>", "<p begin=\"1s\" end=\"2s\">a</p>", "<p begin=\"3s\" end=\"4s\">b</p>",
+       "</div></body></tt>"},
+      {SUB_FORMAT_YTXML, "<transcript>", "<text start=\"1\" dur=\"1\">a</text>",
+       "<text start=\"3\" dur=\"1\">b</text>", "</transcript>"},
+      {SUB_FORMAT_BILIBILI, "<i>", "<d p=\"1,1,25,16777215,0,0,0,0\">a</d>", "<d p=\"3,1,25,16777215,0,0,0,0\">b</d>",
+       "</i>"},
+  };
+  auto utf16le = [](const std::string &ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  for (const xml_case &c : kFormats) {
+    const std::string whole = c.head + c.first + c.second + c.tail;
+    ASSERT_EQ(subtest::parse(whole, c.format), SUB_OK) << whole;
+    ASSERT_EQ(sub_cue_count(), 2) << whole;
+    const cue first = cues()[0];
+    const std::string cut = c.head + c.first + std::string(1, '\0') + c.second + c.tail;
+    const std::string stray = c.head + c.first + std::string(1, '\0') + "\xFF" + c.second + c.tail;
+    for (const std::string &text : {cut, "\xEF\xBB\xBF" + cut, stray, utf16le(cut)}) {
+      ASSERT_EQ(subtest::parse(text, c.format), SUB_OK) << ::testing::PrintToString(text);
+      EXPECT_EQ(cues(), std::vector<cue>{first}) << ::testing::PrintToString(text);
+    }
+  }
+}
+
 }  // namespace

@@ -32,18 +32,24 @@ const std::vector<sub_utf8_validator> &validators() {
 }
 
 // The verdict of every way, with and without the copy, each held to the
-// expected one; the copy must hold every byte, whatever the verdict. The
-// text and the copy have buffers of their own size, so that a read or write
-// past either end is one for the sanitizers to see.
+// expected one; the copy must hold every byte, whatever the verdict, and a
+// valid text's copy must tell whether it holds a 0 byte. The text and the
+// copy have buffers of their own size, so that a read or write past either
+// end is one for the sanitizers to see.
 void expect_verdict(const std::string &s, bool expected, const char *what, size_t at = 0) {
   std::vector<unsigned char> bytes(s.begin(), s.end());
+  const bool nul_free = s.find('\0') == std::string::npos;
   for (const sub_utf8_validator &v : validators()) {
     ASSERT_EQ(v.valid(bytes.data(), bytes.size()), expected)
         << v.name << ": " << what << " at byte " << at << " in " << ::testing::PrintToString(s);
     std::vector<unsigned char> copy(bytes.size(), 0xAA);
-    ASSERT_EQ(v.copy_valid(copy.data(), bytes.data(), bytes.size()), expected)
+    bool said_nul_free = !nul_free;
+    ASSERT_EQ(v.copy_valid(copy.data(), bytes.data(), bytes.size(), &said_nul_free), expected)
         << v.name << " copying: " << what << " at byte " << at << " in " << ::testing::PrintToString(s);
     ASSERT_EQ(copy, bytes) << v.name << " copying: " << what << " at byte " << at;
+    if (expected) {
+      ASSERT_EQ(said_nul_free, nul_free) << v.name << " copying: " << what << " at byte " << at;
+    }
   }
   ASSERT_EQ(sub_utf8_valid(bytes.data(), bytes.size()), expected) << what << " at byte " << at;
 }
@@ -108,6 +114,25 @@ TEST(Utf8Scan, EachSequenceAtEveryPlaceOfTheBlocks) {
         std::string s = before + c.bytes;
         expect_verdict(s, c.valid, c.what, at);
         expect_verdict(s + filler + std::string(70, 'b'), c.valid, c.what, at);
+      }
+    }
+  }
+}
+
+// A 0 byte at every place around the 16, 32 and 64-byte edges and in the
+// last, partial chunk, in ASCII and in other text, is told by the copy; the
+// zero-filled tail the check reads past a text's end is not.
+TEST(Utf8Scan, TheCopyTellsOfEveryZeroByte) {
+  for (const char *filler : {"a", "\xC3\xA9"}) {
+    for (size_t len : {1u, 63u, 64u, 65u, 100u, 130u}) {
+      std::string text;
+      while (text.size() + strlen(filler) <= len) text += filler;
+      text.resize(len, 'a');
+      expect_verdict(text, true, "no 0 byte");
+      for (size_t at = 0; at < len; at++) {
+        std::string with_zero = text;
+        with_zero[at] = '\0';
+        expect_verdict(with_zero, reference_valid(with_zero), "a 0 byte", at);
       }
     }
   }
