@@ -62,48 +62,64 @@ class sub_line_reader {
   }
 
  private:
-  // The usual line, read here without a call: its first candidate that
-  // does not begin some other character of E2 (punctuation such as U+2019
-  // or U+2014) is an LF, or a CR whose LF lies in the same block. No NUL can
-  // stand before that candidate (a NUL is a candidate too), so both kinds of
-  // line read alike. Anything else is left to advance(), with the candidate
-  // still unread.
+  // The usual line, read here without a call: it ends at a terminator that
+  // lies wholly in the current block (LF, CR LF, CR CR LF, a lone CR or
+  // U+2028), and the other characters that begin with E2 (punctuation such
+  // as U+2019 or U+2014) are passed over. No NUL can stand before that
+  // terminator (a NUL is a candidate too), so both kinds of line read alike.
+  // A NUL, a terminator that may run into the next block and the end of the
+  // text are left to advance(), with the candidate still unread.
   bool next_plain(std::string_view &line) {
     const char *p;
+    size_t term;
     for (;;) {
       if (candidates_ == 0 && !refill()) return false;
       p = block_ + __builtin_ctzll(candidates_);
-      if (static_cast<unsigned char>(*p) != 0xE2 || begins_line_separator(p)) break;
+      auto c = static_cast<unsigned char>(*p);
+      if (c == '\n') {
+        term = 1;
+        break;
+      }
+      if (c == '\r') {
+        term = cr_length(p);
+        if (term == 0) return false;
+        break;
+      }
+      if (c != 0xE2 || end_ - p < 3) return false;
+      if (static_cast<unsigned char>(p[1]) == 0x80 && static_cast<unsigned char>(p[2]) == 0xA8) {
+        if (scanned_ - p < 3) return false;
+        term = 3;
+        break;
+      }
       candidates_ &= candidates_ - 1;
     }
-    const uint64_t through_p = candidates_ ^ (candidates_ - 1);
-    size_t term;
-    if (*p == '\n') {
-      term = 1;
-    } else if (*p == '\r' && p + 1 < scanned_ && p[1] == '\n') {
-      term = 2;
-      candidates_ &= candidates_ - 1;  // the CR; the LF goes below
-    } else {
-      return false;
-    }
-    candidates_ &= candidates_ - 1;
+    // Every bit up to the terminator's last byte: the terminator's candidates
+    // are spent with it.
+    const uint64_t through_term = (uint64_t{2} << (p - block_ + static_cast<ptrdiff_t>(term) - 1)) - 1;
+    candidates_ &= ~through_term;
     line = std::string_view(pos_, static_cast<size_t>(p - pos_));
-    if (want_dashes_) note_line_dashes(through_p);
+    if (want_dashes_) note_line_dashes(through_term);
     pos_ = p + term;
     return true;
   }
-  // The line in progress ends at the terminator whose bit is the highest of
-  // through_p, which holds every bit below it too: whether the line held a
-  // dash. Its dashes are spent (a terminator's byte is none).
-  void note_line_dashes(uint64_t through_p) {
-    uint64_t own = dashes_ & through_p;
+  // The length of the terminator that begins with the CR at p, or 0 when
+  // the bytes that decide it are not all in the current block.
+  size_t cr_length(const char *p) const {
+    if (scanned_ - p < 2) return 0;
+    if (p[1] == '\n') return 2;
+    if (p[1] != '\r') return 1;
+    if (scanned_ - p < 3) return 0;
+    return p[2] == '\n' ? 3 : 1;
+  }
+  // The line in progress ends at a terminator that begins in the block, and
+  // through_term holds the bits of the block up to that terminator or into
+  // it: whether the line held a dash. Its dashes are spent (a terminator's
+  // byte is none).
+  void note_line_dashes(uint64_t through_term) {
+    uint64_t own = dashes_ & through_term;
     dashes_ ^= own;
     line_dash_ = dash_before_block_ | (own != 0);
     dash_before_block_ = false;
-  }
-  // The E2 at p is that of U+2028, or may be: too few bytes follow it to tell.
-  bool begins_line_separator(const char *p) const {
-    return end_ - p < 3 || (static_cast<unsigned char>(p[1]) == 0x80 && static_cast<unsigned char>(p[2]) == 0xA8);
   }
   bool advance(std::string_view &line, size_t &cstr_len);
   // The out-of-line steps run on a copy of the reader, so that the reader's

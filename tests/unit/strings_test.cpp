@@ -102,7 +102,9 @@ std::vector<std::string> reference_lines(const std::string &buf, bool up_to_nul)
 
 TEST(SplitLines, TerminatorsAcrossBlocks) {
   // E2 also begins punctuation that ends no line (U+2019, U+2014), which the
-  // reader passes over inline, beside a terminator or a NUL too.
+  // reader passes over inline, beside a terminator or a NUL too; a CR's
+  // terminator is decided by up to two bytes after it, in this block or the
+  // next.
   const std::string kPieces[] = {"\n",
                                  "\r",
                                  "\r\n",
@@ -114,7 +116,9 @@ TEST(SplitLines, TerminatorsAcrossBlocks) {
                                  "\xE2\x80\x99",
                                  "\xE2\x80\x99\n",
                                  "\xE2\xE2\x80\xA8",
-                                 std::string("\xE2\x80\x94\0\r\n", 6)};
+                                 std::string("\xE2\x80\x94\0\r\n", 6),
+                                 "\r\r",
+                                 "\r\r\r\n\r"};
   for (const std::string &piece : kPieces) {
     for (size_t at = 56; at < 200; at++) {
       // The piece at `at`, again 63 bytes later, and a NUL-holding run at
