@@ -242,7 +242,9 @@ void remove_div_start_tags(caption *c) {
 bool is_sami_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
 
 // The first byte the collapse below changes: a TAB, a CR, or a space before
-// a blank; len when there is none. s[len] is the caption's NUL.
+// a blank; with WithReferences also an '&', which may begin a reference.
+// len when there is none. s[len] is the caption's NUL.
+template <bool WithReferences>
 size_t first_collapsed(const char *s, size_t len) {
   size_t r = 0;
 #if defined(__SSE2__)
@@ -253,6 +255,7 @@ size_t first_collapsed(const char *s, size_t len) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at));
     __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at + 1));
     __m128i hard = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr));
+    if constexpr (WithReferences) hard = _mm_or_si128(hard, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
     __m128i next_blank =
         _mm_or_si128(_mm_cmpeq_epi8(next, space), _mm_or_si128(_mm_cmpeq_epi8(next, tab), _mm_cmpeq_epi8(next, cr)));
     return static_cast<unsigned>(
@@ -268,7 +271,9 @@ size_t first_collapsed(const char *s, size_t len) {
     return hit ? len - 16 + static_cast<size_t>(__builtin_ctz(hit)) : len;
   }
 #endif
-  while (r < len && !(s[r] == '\t' || s[r] == '\r' || (s[r] == ' ' && is_sami_blank(s[r + 1])))) r++;
+  while (r < len &&
+         !(s[r] == '\t' || s[r] == '\r' || (WithReferences && s[r] == '&') || (s[r] == ' ' && is_sami_blank(s[r + 1]))))
+    r++;
   return r;
 }
 
@@ -277,7 +282,7 @@ void collapse_white_space(caption *c) {
   // Most captions hold single spaces only, which stay as they are: nothing
   // is written before the first TAB, CR or space followed by a blank.
   char *s = c->text;
-  size_t r = first_collapsed(s, c->len);
+  size_t r = first_collapsed<false>(s, c->len);
   if (r == c->len) return;
   c->run_count = -1;
   // Branch-free from there: every byte is written, and the write position
@@ -334,12 +339,17 @@ void clean_up_text(caption *c) {
     c->set_len(0);
     return;
   }
-  if (memchr(c->text, '&', c->len)) {
-    sub_html_decode_inplace(c->text);
-    c->len = strlen(c->text);
-    c->run_count = -1;
+  // Most captions hold neither a reference nor a blank to collapse, which
+  // one scan finds out; no '&' stands before the first byte it finds.
+  size_t first = first_collapsed<true>(c->text, c->len);
+  if (first < c->len) {
+    if (memchr(c->text + first, '&', c->len - first)) {
+      sub_html_decode_inplace(c->text);
+      c->len = strlen(c->text);
+      c->run_count = -1;
+    }
+    collapse_white_space(c);
   }
-  collapse_white_space(c);
   std::string_view trimmed = sub_view_trim(std::string_view(c->text, c->len));
   if (trimmed.data() != c->text) memmove(c->text, trimmed.data(), trimmed.size());
   c->trimmed += static_cast<size_t>(trimmed.data() - c->text);

@@ -197,22 +197,24 @@ TEST(Sami, CaptionAtTheEndOfTheText) {
   }
 }
 
-// A TAB, a CR or a second space at every place of captions of 1 to 40
-// bytes: in the 16-byte blocks, in the last bytes after them, and as the
+// A TAB, a CR, a second space or an '&' at every place of captions of 1 to
+// 40 bytes: in the 16-byte blocks, in the last bytes after them, and as the
 // very last byte.
-TEST(Sami, BlanksCollapseAtEveryPlace) {
+TEST(Sami, BlanksAndReferencesAtEveryPlace) {
+  const std::pair<const char *, char> kInserts[] = {{"\t", ' '}, {"\r", ' '}, {"  ", ' '}, {"&amp;", '&'}, {"&", '&'}};
   for (size_t len = 1; len <= 40; len++) {
     for (size_t at = 0; at < len; at++) {
-      for (const char *blank : {"\t", "\r", "  "}) {
+      for (const auto &[insert, becomes] : kInserts) {
         std::string caption(len, 'x');
-        caption.replace(at, 1, blank);
+        caption.replace(at, 1, insert);
         std::string expected(len, 'x');
-        expected[at] = ' ';
-        expected = expected.substr(at == 0 ? 1 : 0, at == len - 1 && at != 0 ? len - 1 : std::string::npos);
+        expected[at] = becomes;
+        if (becomes == ' ')
+          expected = expected.substr(at == 0 ? 1 : 0, at == len - 1 && at != 0 ? len - 1 : std::string::npos);
         if (expected.empty()) continue;
         ASSERT_EQ(parse("<SYNC Start=1000>" + caption + "<SYNC Start=2000>z", SUB_FORMAT_SAMI), SUB_OK);
         ASSERT_EQ(cues(), (std::vector<cue>{{1000, 2000, {expected}}, {2000, 3000, {"z"}}}))
-            << len << " bytes, a blank at " << at;
+            << len << " bytes, " << insert << " at " << at;
       }
     }
   }
