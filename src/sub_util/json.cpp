@@ -102,36 +102,36 @@ uint64_t eight_digits(uint32_t u) {
 // colours of every length), each number is counted instead.
 class decimal_member {
  public:
-  char *put(char *d, uint32_t u) {
-    puts_++;
+  // The number of the cue, index, counts the guesses made so far, or more.
+  char *put(char *d, uint32_t u, int index) {
     if (!guessing_) return put_digits(d, u, digit_count(u));
     if (u - low_ >= span_) [[unlikely]]
-      return put_missed(d, u);
+      return put_missed(d, u, index);
     return put_digits(d, u, digits_);
   }
-  char *put(char *d, int32_t v) {
+  char *put(char *d, int32_t v, int index) {
     if (v < 0) [[unlikely]] {
       *d = '-';
-      return put(d + 1, 0 - static_cast<uint32_t>(v));
+      return put(d + 1, 0 - static_cast<uint32_t>(v), index);
     }
-    return put(d, static_cast<uint32_t>(v));
+    return put(d, static_cast<uint32_t>(v), index);
   }
 
  private:
   // A number the guess did not hold for: the next guess is its digit count,
-  // numbers from low_ on, span_ of them; guessing stops once more than a
-  // sixteenth of the guesses, and a few, failed.
-  [[gnu::noinline]] char *put_missed(char *d, uint32_t u) {
+  // numbers from low_ on, span_ of them; guessing stops once more guesses
+  // failed than a sixteenth of the cues so far, and four.
+  [[gnu::noinline]] char *put_missed(char *d, uint32_t u, int index) {
     digits_ = digit_count(u);
     low_ = digits_ == 1 ? 0 : kPowersOfTen[digits_ - 1];
     span_ = (digits_ == 10 ? 0 : kPowersOfTen[digits_]) - low_;
-    if (++misses_ > puts_ / 16 + 4) guessing_ = false;
+    if (++misses_ > index / 16 + 4) guessing_ = false;
     return put_digits(d, u, digits_);
   }
 
   unsigned digits_ = 1;
   uint32_t low_ = 0, span_ = 10;
-  size_t puts_ = 0, misses_ = 0;
+  int misses_ = 0;
   bool guessing_ = true;
 };
 
@@ -334,23 +334,24 @@ char *put_line(char *d, const member_writers &members, const sub_line &line) {
   return d;
 }
 
-[[gnu::always_inline]] inline char *put_cue_before(char *d, member_writers &members, const sub_cue &cue, bool first) {
+// The cue of the given index: every cue but the first follows a comma.
+[[gnu::always_inline]] inline char *put_cue_before(char *d, member_writers &members, const sub_cue &cue, int index) {
   *d = ',';
-  d += !first;
+  d += index != 0;
   d = put_literal(d, "{\"start\":");
-  d = members.start.put(d, cue.start_ms);
+  d = members.start.put(d, cue.start_ms, index);
   d = put_literal(d, ",\"end\":");
-  d = members.end.put(d, cue.end_ms);
+  d = members.end.put(d, cue.end_ms, index);
   return put_literal(d, ",\"lines\":[");
 }
 
-[[gnu::always_inline]] inline char *put_cue_after(char *d, member_writers &members, const sub_cue &cue) {
+[[gnu::always_inline]] inline char *put_cue_after(char *d, member_writers &members, const sub_cue &cue, int index) {
   *d++ = ']';
   if (cue.is_danmu) {
     d = put_literal(d, ",\"danmu\":true,\"mode\":");
-    d = members.mode.put(d, cue.danmu_mode);
+    d = members.mode.put(d, cue.danmu_mode, index);
     d = put_literal(d, ",\"color\":");
-    d = members.color.put(d, cue.danmu_color);
+    d = members.color.put(d, cue.danmu_color, index);
     d = put_literal(d, ",\"fontsize\":");
     d = members.fontsize.put(d, cue.danmu_fontsize);
   }
@@ -359,21 +360,21 @@ char *put_line(char *d, const member_writers &members, const sub_line &line) {
 }
 
 // The cue, into room made for cue_room(cue).
-char *put_cue(char *d, member_writers &members, const sub_cue &cue, bool first) {
-  d = put_cue_before(d, members, cue, first);
+char *put_cue(char *d, member_writers &members, const sub_cue &cue, int index) {
+  d = put_cue_before(d, members, cue, index);
   for (int i = 0; i < cue.lines.count; i++) {
     const sub_line &line = cue.lines.items[i];
     *d = ',';
     d += i != 0;
     d = put_line(d, members, line);
   }
-  return put_cue_after(d, members, cue);
+  return put_cue_after(d, members, cue, index);
 }
 
 // A cue too large for cue_room, room made line by line.
-bool append_cue_by_lines(output_text &out, member_writers &members, const sub_cue &cue, bool first) {
+bool append_cue_by_lines(output_text &out, member_writers &members, const sub_cue &cue, int index) {
   if (!out.room(kCueBefore)) return false;
-  out.set_end(put_cue_before(out.end(), members, cue, first));
+  out.set_end(put_cue_before(out.end(), members, cue, index));
   for (int i = 0; i < cue.lines.count; i++) {
     const sub_line &line = cue.lines.items[i];
     if (i && !out.append(",", 1)) return false;
@@ -385,7 +386,7 @@ bool append_cue_by_lines(output_text &out, member_writers &members, const sub_cu
     }
   }
   if (!out.room(kCueAfter)) return false;
-  out.set_end(put_cue_after(out.end(), members, cue));
+  out.set_end(put_cue_after(out.end(), members, cue, index));
   return true;
 }
 
@@ -438,8 +439,8 @@ int sub_build_json(sub_state &st, const char *format_name) {
       if (!ok) return -1;
     }
     if (room)
-      out.set_end(put_cue(out.end(), members, cue, i == 0));
-    else if (!append_cue_by_lines(out, members, cue, i == 0))
+      out.set_end(put_cue(out.end(), members, cue, i));
+    else if (!append_cue_by_lines(out, members, cue, i))
       return -1;
   }
   if (!out.append("]}")) return -1;
