@@ -101,14 +101,15 @@ const scanners &available() {
 
 }  // namespace
 
-uint64_t sub_line_candidates(const char *p, size_t n) {
+const sub_line_scanner &sub_line_scanner_chosen() {
   const scanners &s = available();
-  return s.list[s.count - 1].candidates(p, n);
+  return s.list[s.count - 1];
 }
 
+uint64_t sub_line_candidates(const char *p, size_t n) { return sub_line_scanner_chosen().candidates(p, n); }
+
 uint64_t sub_line_candidates_dashes(const char *p, size_t n, uint64_t *dashes) {
-  const scanners &s = available();
-  return s.list[s.count - 1].candidates_dashes(p, n, dashes);
+  return sub_line_scanner_chosen().candidates_dashes(p, n, dashes);
 }
 
 const sub_line_scanner *sub_line_scanners(size_t *count) {

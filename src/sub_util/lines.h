@@ -31,6 +31,8 @@ struct sub_line_scanner {
 // The ways this build has and this processor runs, the portable one first,
 // so that tests can hold each against the others. Sets *count.
 const sub_line_scanner *sub_line_scanners(size_t *count);
+// The fastest of them, which the two functions above take.
+const sub_line_scanner &sub_line_scanner_chosen();
 
 // Reads the same lines as sub_split_lines, as views into the buffer, without
 // copying. The parsers walk the text with it.
@@ -41,7 +43,12 @@ const sub_line_scanner *sub_line_scanners(size_t *count);
 class sub_line_reader {
  public:
   sub_line_reader(const char *buf, size_t len, bool dashes = false)
-      : pos_(buf), end_(buf + len), block_(buf), scanned_(buf), want_dashes_(dashes) {}
+      : pos_(buf),
+        end_(buf + len),
+        block_(buf),
+        scanned_(buf),
+        scan_(&sub_line_scanner_chosen()),
+        want_dashes_(dashes) {}
   // For a reader made to note dashes: false when the line last read
   // certainly holds no '-'. A line cut at a NUL may be said to hold one
   // that stands after the NUL.
@@ -155,9 +162,9 @@ class sub_line_reader {
         // The dashes left in the block just passed belong to the line in
         // progress, which goes on into this one.
         dash_before_block_ |= dashes_ != 0;
-        candidates_ = sub_line_candidates_dashes(block_, n, &dashes_);
+        candidates_ = scan_->candidates_dashes(block_, n, &dashes_);
       } else {
-        candidates_ = sub_line_candidates(block_, n);
+        candidates_ = scan_->candidates(block_, n);
       }
       scanned_ = block_ + n;
     }
@@ -170,6 +177,8 @@ class sub_line_reader {
   const char *end_;
   const char *block_;    // start of the block candidates_ describes
   const char *scanned_;  // end of that block: where the next one begins
+  // The scanning way, found once per reader rather than at every block.
+  const sub_line_scanner *scan_;
 
   uint64_t candidates_ = 0;
   bool done_ = false;
