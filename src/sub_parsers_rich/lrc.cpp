@@ -287,6 +287,7 @@ struct cue_heads {
   // such lyrics are fetched a few heads ahead.
   void add_cues(const char *text) const {
     constexpr size_t kAhead = 16;
+    sub_cues_reserve(heads.count);
     for (size_t h = 0; h < heads.count; h++) {
       if (size_t a = h + kAhead; a < heads.count && heads.items[a].lyric.offset < heads.items[a - 1].lyric.offset)
         __builtin_prefetch(text + heads.items[a].lyric.offset);

@@ -132,6 +132,18 @@ int cue_array_full(sub_state &st) {
   return store_failed(st);
 }
 
+// Room for cap cues in the cue array; false, with the array unchanged, when
+// it was refused.
+bool resize_cues(sub_state &st, int32_t cap) {
+  if (static_cast<size_t>(cap) > SIZE_MAX / sizeof(sub_cue)) return false;
+  auto *cues = static_cast<sub_cue *>(realloc(st.cues, sizeof(sub_cue) * static_cast<size_t>(cap)));
+  if (!cues) return false;
+  st.cues = cues;
+  st.cue_cap = cap;
+  sub_advise_large_block(cues, sizeof(sub_cue) * static_cast<size_t>(cap));
+  return true;
+}
+
 // What every empty line points to: it needs no storage of its own.
 constexpr char kEmptyLine[] = "";
 
@@ -260,12 +272,7 @@ int sub_cue_add(int32_t start_ms, int32_t end_ms) {
   sub_state &st = sub_cur();
   if (st.cue_count >= st.cue_cap) {
     if (st.cue_cap > INT32_MAX / 2) return cue_array_full(st);
-    int32_t cap = st.cue_cap ? st.cue_cap * 2 : 16;
-    auto *cues = static_cast<sub_cue *>(realloc(st.cues, sizeof(sub_cue) * static_cast<size_t>(cap)));
-    if (!cues) return cue_array_full(st);
-    st.cues = cues;
-    st.cue_cap = cap;
-    sub_advise_large_block(cues, sizeof(sub_cue) * static_cast<size_t>(cap));
+    if (!resize_cues(st, st.cue_cap ? st.cue_cap * 2 : 16)) return cue_array_full(st);
   }
   sub_cue *cue = &st.cues[st.cue_count];
   *cue = sub_cue{};
@@ -273,6 +280,13 @@ int sub_cue_add(int32_t start_ms, int32_t end_ms) {
   cue->end_ms = end_ms;
   cue->danmu_fontsize = SUB_DEFAULT_FONTSIZE;
   return st.cue_count++;
+}
+
+void sub_cues_reserve(size_t n) {
+  sub_state &st = sub_cur();
+  if (n > static_cast<size_t>(INT32_MAX - st.cue_count)) return;
+  int32_t cap = st.cue_count + static_cast<int32_t>(n);
+  if (cap > st.cue_cap) resize_cues(st, cap);
 }
 
 int sub_cue_add_line(int index, const char *text) {

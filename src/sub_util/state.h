@@ -111,7 +111,7 @@ struct sub_attempt {
 struct sub_state {
   sub_cue *cues;
   int32_t cue_count;
-  int32_t cue_cap;  // 0, then 16, then doubled
+  int32_t cue_cap;  // 0, then 16 (or what sub_cues_reserve made room for), then doubled
   int32_t detected_format;
   char error[SUB_ERROR_SIZE];
   char *warnings[SUB_MAX_WARNINGS];  // owned; an entry is null when its copy failed
@@ -214,6 +214,11 @@ int sub_parser_failed(const char *message);
 // Appends a cue; returns its index, or -1 (and the error "oom") when the cue
 // array cannot grow. Failures to store a cue or a line set out_of_memory.
 int sub_cue_add(int32_t start_ms, int32_t end_ms);
+// Makes room for n more cues at once, for a parser that knows how many it
+// will add: no doubling copies the array, and the last copy, the old array
+// beside one twice its size, is not the peak of a large parse. A refusal is
+// no failure (nothing changes, and sub_cue_add grows as before).
+void sub_cues_reserve(size_t n);
 // Appends text (null stored as "") to cue index's lines. 0, or -1 for a bad
 // index or when memory ran out (no message). Bytes inside the current
 // state's decoded text are kept there, as a view that must stay unchanged

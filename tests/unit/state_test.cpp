@@ -45,6 +45,26 @@ TEST_F(State, CueArrayGrowsFromSixteenByDoubling) {
   EXPECT_EQ(cue.danmu_fontsize, 25.0f);
 }
 
+TEST_F(State, ReservedRoomTakesTheCuesWithoutGrowingAndGrowsBeyond) {
+  ASSERT_EQ(sub_cue_add(0, 1), 0);
+  ASSERT_EQ(sub_cue_add_line(0, "kept"), 0);
+  sub_cues_reserve(100);
+  ASSERT_EQ(g_sub.cue_cap, 101);
+  const sub_cue *reserved = g_sub.cues;
+  sub_cues_reserve(50);                 // room enough already
+  sub_cues_reserve(size_t{INT32_MAX});  // more than the count may reach
+  EXPECT_EQ(g_sub.cue_cap, 101);
+  EXPECT_EQ(g_sub.cues, reserved);
+  for (int i = 1; i <= 100; i++) ASSERT_EQ(sub_cue_add(i, i + 1), i);
+  EXPECT_EQ(g_sub.cues, reserved);
+  EXPECT_EQ(sub_cue_add(101, 102), 101);
+  EXPECT_EQ(g_sub.cue_cap, 202);
+  EXPECT_EQ(g_sub.cues[0].end_ms, 1);
+  EXPECT_STREQ(g_sub.cues[0].lines.items[0].text, "kept");
+  EXPECT_EQ(g_sub.cues[100].start_ms, 100);
+  EXPECT_EQ(g_sub.cues[101].end_ms, 102);
+}
+
 TEST_F(State, AnyTimesAreStoredInOrder) {
   sub_cue_add(5000, 1000);
   sub_cue_add(-20, -10);
