@@ -106,12 +106,6 @@ const sub_line_scanner &sub_line_scanner_chosen() {
   return s.list[s.count - 1];
 }
 
-uint64_t sub_line_candidates(const char *p, size_t n) { return sub_line_scanner_chosen().candidates(p, n); }
-
-uint64_t sub_line_candidates_dashes(const char *p, size_t n, uint64_t *dashes) {
-  return sub_line_scanner_chosen().candidates_dashes(p, n, dashes);
-}
-
 const sub_line_scanner *sub_line_scanners(size_t *count) {
   *count = available().count;
   return available().list;

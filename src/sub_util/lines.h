@@ -15,23 +15,20 @@ char **sub_split_lines(const char *buf, size_t len, int *count);
 // Frees the first count entries and the array. Null is ignored.
 void sub_free_lines(char **lines, int count);
 
-// Bit i set when byte i of [p, p + n) can begin a terminator (LF, CR, E2)
-// or is a NUL; n is at most 64. The line reader scans the text with it, in
-// the fastest way the processor offers (AVX2, SSE2, or byte by byte).
-uint64_t sub_line_candidates(const char *p, size_t n);
-// The same, and the '-' bytes of the block to *dashes.
-uint64_t sub_line_candidates_dashes(const char *p, size_t n, uint64_t *dashes);
-
-// One way of scanning a block, for both of the above.
+// One way of scanning a block of the text, which the line reader takes 64
+// bytes at a time.
 struct sub_line_scanner {
   const char *name;
+  // Bit i set when byte i of [p, p + n) can begin a terminator (LF, CR, E2)
+  // or is a NUL; n is at most 64.
   uint64_t (*candidates)(const char *p, size_t n);
+  // The same, and the '-' bytes of the block to *dashes.
   uint64_t (*candidates_dashes)(const char *p, size_t n, uint64_t *dashes);
 };
 // The ways this build has and this processor runs, the portable one first,
 // so that tests can hold each against the others. Sets *count.
 const sub_line_scanner *sub_line_scanners(size_t *count);
-// The fastest of them, which the two functions above take.
+// The fastest of them (AVX2, SSE2, or byte by byte), which line readers take.
 const sub_line_scanner &sub_line_scanner_chosen();
 
 // Reads the same lines as sub_split_lines, as views into the buffer, without

@@ -15,7 +15,7 @@ std::vector<sub_line_scanner> scanners() {
   size_t count = 0;
   const sub_line_scanner *list = sub_line_scanners(&count);
   std::vector<sub_line_scanner> all(list, list + count);
-  all.push_back({"chosen", sub_line_candidates, sub_line_candidates_dashes});
+  all.push_back(sub_line_scanner_chosen());
   return all;
 }
 
