@@ -6,10 +6,10 @@
 #          long, with the SSE2 scans and SSE arithmetic Android's x86 ABI
 #          guarantees; the multilib compilers and Debian's i386 GoogleTest
 #          and yyjson.
-#   arm64: 64-bit Arm (Android's arm64 devices): unsigned char and every scan
-#          on its portable path; cross-built with clang against Debian's arm64
-#          multiarch packages (cmake/aarch64-linux-gnu.cmake) and run under
-#          qemu-user.
+#   arm64: 64-bit Arm (Android's arm64 devices): unsigned char, the NEON
+#          UTF-8 check and every other scan on its portable path;
+#          cross-built with clang against Debian's arm64 multiarch packages
+#          (cmake/aarch64-linux-gnu.cmake) and run under qemu-user.
 set -euo pipefail
 arch=${1:?usage: ci-foreign.sh i386|arm64}
 root=$(cd "$(dirname "$0")/.." && pwd)

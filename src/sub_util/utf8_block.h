@@ -6,18 +6,26 @@
 // The checks follow Keiser and Lemire's "Validating UTF-8 in less than one
 // instruction per byte" (2021): every fault of strict UTF-8 shows in a pair
 // of neighbouring bytes, so three 16-entry tables, looked up with a byte
-// shuffle by the high and low half of the byte before and the high half of
-// the byte itself, each give the faults that part permits, and a fault is a
-// bit that all three permit. What pairs cannot show, whether a byte must be
-// the second or third continuation of a longer sequence, comes from the
-// bytes two and three places back. A fault shows at the byte that breaks the
-// rule, or, for a sequence cut off, at the byte after it: a block of zeros
-// after the last one shows a sequence cut off by the end of the text.
+// shuffle (NEON's table lookup on Arm) by the high and low half of the byte
+// before and the high half of the byte itself, each give the faults that
+// part permits, and a fault is a bit that all three permit. What pairs
+// cannot show, whether a byte must be the second or third continuation of a
+// longer sequence, comes from the bytes two and three places back. A fault
+// shows at the byte that breaks the rule, or, for a sequence cut off, at the
+// byte after it: a block of zeros after the last one shows a sequence cut
+// off by the end of the text.
 #pragma once
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #define SUB_UTF8_X86 1
 #include <immintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+// Every 64-bit Arm processor has NEON, so nothing is looked for at run time.
+#define SUB_UTF8_NEON 1
+#include <arm_neon.h>
+#endif
+
+#if defined(SUB_UTF8_X86) || defined(SUB_UTF8_NEON)
 
 namespace sub_utf8_block {
 
@@ -79,6 +87,8 @@ alignas(16) inline constexpr unsigned char kSecondHigh[16] = {
 inline constexpr char kThirdFrom = static_cast<char>(0xE0 - 0x80);
 inline constexpr char kFourthFrom = static_cast<char>(0xF0 - 0x80);
 
+#if defined(SUB_UTF8_X86)
+
 [[gnu::target("ssse3")]] inline __m128i ssse3_table(const unsigned char *table, __m128i index) {
   return _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i *>(table)), index);
 }
@@ -119,6 +129,27 @@ template <int n>
                                           _mm256_subs_epu8(avx2_back<3>(in, before), _mm256_set1_epi8(kFourthFrom)));
   return _mm256_xor_si256(pair, _mm256_and_si256(must_continue, _mm256_set1_epi8(static_cast<char>(0x80))));
 }
+
+#else
+
+inline uint8x16_t neon_table(const unsigned char *table, uint8x16_t index) {
+  return vqtbl1q_u8(vld1q_u8(table), index);
+}
+
+// As ssse3_faults, with NEON's table lookup; its shifts work on single bytes,
+// so the high halves need no mask.
+inline uint8x16_t neon_faults(uint8x16_t in, uint8x16_t before) {
+  uint8x16_t prev1 = vextq_u8(before, in, 15);
+  uint8x16_t pair = vandq_u8(
+      vandq_u8(neon_table(kFirstHigh, vshrq_n_u8(prev1, 4)), neon_table(kFirstLow, vandq_u8(prev1, vdupq_n_u8(0x0F)))),
+      neon_table(kSecondHigh, vshrq_n_u8(in, 4)));
+  uint8x16_t must_continue =
+      vorrq_u8(vqsubq_u8(vextq_u8(before, in, 14), vdupq_n_u8(static_cast<unsigned char>(kThirdFrom))),
+               vqsubq_u8(vextq_u8(before, in, 13), vdupq_n_u8(static_cast<unsigned char>(kFourthFrom))));
+  return veorq_u8(pair, vandq_u8(must_continue, vdupq_n_u8(0x80)));
+}
+
+#endif
 
 }  // namespace sub_utf8_block
 

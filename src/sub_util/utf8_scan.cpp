@@ -29,10 +29,7 @@ bool valid_portable(const unsigned char *p, size_t len) {
   return true;
 }
 
-#if defined(SUB_UTF8_X86)
-
-using sub_utf8_block::avx2_faults;
-using sub_utf8_block::ssse3_faults;
+#if defined(SUB_UTF8_X86) || defined(SUB_UTF8_NEON)
 
 // Texts are taken 64 bytes at a time; the last bytes go through a
 // zero-filled block, whose zeros also end any sequence cut off by the end.
@@ -56,6 +53,11 @@ bool copy_rest(unsigned char *to, const unsigned char *p, size_t from, size_t le
   if (copying && from < len) memcpy(to + from, p + from, len - from);
   return false;
 }
+
+#if defined(SUB_UTF8_X86)
+
+using sub_utf8_block::avx2_faults;
+using sub_utf8_block::ssse3_faults;
 
 // The chunk steps at 16 bytes a vector: `before` holds the 16 bytes before
 // a chunk, and then its last 16.
@@ -106,10 +108,44 @@ struct avx2_chunks {
   [[gnu::target("avx2")]] bool copied_a_nul() const { return _mm256_testz_si256(zeros, zeros) == 0; }
 };
 
+#else
+
+using sub_utf8_block::neon_faults;
+
+// The same with NEON, 16 bytes a vector. A 0 byte is the smallest there is,
+// so one minimum per vector keeps the copy's watch for one.
+struct neon_chunks {
+  uint8x16_t before;
+  uint8x16_t smallest;  // the smallest byte at each place of the chunks copied so far
+
+  void start() {
+    before = vdupq_n_u8(0);
+    smallest = vdupq_n_u8(0xFF);
+  }
+  template <bool copying>
+  bool step(const unsigned char *chunk, unsigned char *to) {
+    uint8x16_t faults = vdupq_n_u8(0);
+    for (size_t k = 0; k < kChunk; k += 16) {
+      uint8x16_t in = vld1q_u8(chunk + k);
+      if (copying) {
+        vst1q_u8(to + k, in);
+        smallest = vminq_u8(smallest, in);
+      }
+      faults = vorrq_u8(faults, neon_faults(in, before));
+      before = in;
+    }
+    return vmaxvq_u8(faults) == 0;
+  }
+  bool copied_a_nul() const { return vminvq_u8(smallest) == 0; }
+};
+
+#endif
+
 // Whether the len bytes at p are strict UTF-8, copying all of them to `to`
 // when copying, and then telling in *nul_free whether none of them is 0.
-// Held once for both widths: the entry points below, flattened in the
-// vector width's target, have every step inlined into the loop.
+// Held once for every kind of vector: the entry points below, flattened
+// (in the vector width's target on x86), have every step inlined into the
+// loop.
 template <class Chunks, bool copying>
 bool scan(unsigned char *to, const unsigned char *p, size_t len, bool *nul_free) {
   Chunks chunks;
@@ -126,6 +162,8 @@ bool scan(unsigned char *to, const unsigned char *p, size_t len, bool *nul_free)
   return true;
 }
 
+#if defined(SUB_UTF8_X86)
+
 template <bool copying>
 [[gnu::target("ssse3"), gnu::flatten]] bool ssse3_scan(unsigned char *to, const unsigned char *p, size_t len,
                                                        bool *nul_free) {
@@ -137,6 +175,15 @@ template <bool copying>
                                                      bool *nul_free) {
   return scan<avx2_chunks, copying>(to, p, len, nul_free);
 }
+
+#else
+
+template <bool copying>
+[[gnu::flatten]] bool neon_scan(unsigned char *to, const unsigned char *p, size_t len, bool *nul_free) {
+  return scan<neon_chunks, copying>(to, p, len, nul_free);
+}
+
+#endif
 
 #endif
 
@@ -158,11 +205,17 @@ validators find_validators() {
 #if defined(SUB_UTF8_X86)
   __builtin_cpu_init();  // in case this runs before the constructors that set it up
   if (__builtin_cpu_supports("ssse3"))
-    v.list[v.count++] = {"ssse3", [](const unsigned char *p, size_t len) { return ssse3_scan<false>(nullptr, p, len, nullptr); },
+    v.list[v.count++] = {"ssse3",
+                         [](const unsigned char *p, size_t len) { return ssse3_scan<false>(nullptr, p, len, nullptr); },
                          ssse3_scan<true>};
   if (__builtin_cpu_supports("avx2"))
-    v.list[v.count++] = {"avx2", [](const unsigned char *p, size_t len) { return avx2_scan<false>(nullptr, p, len, nullptr); },
+    v.list[v.count++] = {"avx2",
+                         [](const unsigned char *p, size_t len) { return avx2_scan<false>(nullptr, p, len, nullptr); },
                          avx2_scan<true>};
+#elif defined(SUB_UTF8_NEON)
+  v.list[v.count++] = {"neon",
+                       [](const unsigned char *p, size_t len) { return neon_scan<false>(nullptr, p, len, nullptr); },
+                       neon_scan<true>};
 #endif
   return v;
 }

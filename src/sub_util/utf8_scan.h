@@ -6,7 +6,8 @@
 
 // True when the len bytes at p are strict UTF-8: no overlong form, no
 // surrogate, nothing above U+10FFFF and no sequence cut off by the end. Uses
-// the fastest way the processor offers (AVX2, SSSE3, or the portable one).
+// the fastest way the processor offers (AVX2, SSSE3, NEON on 64-bit Arm, or
+// the portable one).
 bool sub_utf8_valid(const unsigned char *p, size_t len);
 
 // sub_utf8_valid's verdict on the len bytes at p, which are copied to `to`

@@ -138,6 +138,17 @@ TEST(Utf8Scan, TheCopyTellsOfEveryZeroByte) {
   }
 }
 
+// Every 64-bit Arm processor has NEON: its way must be among those the
+// tests here hold to the reference, and the one the decoder uses.
+TEST(Utf8Scan, ArmHasItsNeonWay) {
+#if defined(__aarch64__)
+  ASSERT_FALSE(validators().empty());
+  EXPECT_STREQ(validators().back().name, "neon");
+#else
+  GTEST_SKIP() << "not a 64-bit Arm build";
+#endif
+}
+
 TEST(Utf8Scan, EmptyAndAsciiTexts) {
   expect_verdict("", true, "the empty text");
   for (size_t n : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 200u}) expect_verdict(std::string(n, 'x'), true, "ASCII");
