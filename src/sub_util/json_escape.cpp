@@ -1,7 +1,7 @@
 // JSON strings as yyjson writes them: the escapes JSON requires, and each
 // ill-formed UTF-8 subpart replaced. Where the processor has the vector
 // steps of the UTF-8 check (utf8_block.h), the text goes a block at a time
-// (16 bytes with SSSE3, 32 with AVX2): copied whole, checked for strict
+// (16 bytes with SSSE3 or NEON, 32 with AVX2): copied whole, checked for strict
 // UTF-8 and searched for the bytes to escape at once; the portable way and
 // text at fault go byte by byte.
 #include "sub_util/json_escape.h"
@@ -78,7 +78,7 @@ char *escape_portable(char *dst, const char *str, size_t n, size_t) {
   return dst;
 }
 
-#if defined(SUB_UTF8_X86)
+#if defined(SUB_UTF8_X86) || defined(SUB_UTF8_NEON)
 
 // Where the sequence starts whose fault the vector check shows at s[at]:
 // at a lead among the three bytes before it (with only continuation bytes
@@ -115,6 +115,8 @@ std::array<unsigned char, width> zero_filled(const unsigned char *s, size_t n) {
   memcpy(block.data(), s, n);
   return block;
 }
+
+#if defined(SUB_UTF8_X86)
 
 // The steps of escape_blocks at 16 bytes: `before` holds the bytes before
 // the block, for the UTF-8 check, or zeros where it starts afresh.
@@ -207,6 +209,50 @@ struct avx2_block {
   }
 };
 
+#else
+
+// One bit per lane, in lane order, of a vector whose lanes are each all set
+// or all clear: NEON has no byte mask, so each half's lanes are weighted by
+// their place and summed.
+uint64_t lane_bits(uint8x16_t set) {
+  alignas(16) static constexpr unsigned char kPlace[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  uint8x16_t weighted = vandq_u8(set, vld1q_u8(kPlace));
+  return vaddv_u8(vget_low_u8(weighted)) | uint64_t{vaddv_u8(vget_high_u8(weighted))} << 8;
+}
+
+// The steps of escape_blocks at 16 bytes with NEON, as ssse3_block's.
+struct neon_block {
+  static constexpr size_t kWidth = 16;
+  uint8x16_t before, bytes, faults;
+
+  uint64_t scan(char *d, const unsigned char *s, size_t i, size_t n, size_t readable) {
+    size_t left = n - i;
+    if (readable - i >= kWidth)
+      bytes = vandq_u8(vld1q_u8(s + i), vld1q_u8(first_lanes(left, kWidth)));
+    else
+      bytes = vld1q_u8(zero_filled<kWidth>(s + i, left).data());
+    vst1q_u8(reinterpret_cast<unsigned char *>(d), bytes);
+    faults = sub_utf8_block::neon_faults(bytes, before);
+    uint8x16_t control = vcleq_u8(bytes, vdupq_n_u8(0x1F));
+    uint8x16_t quote = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('"')), vceqq_u8(bytes, vdupq_n_u8('\\')));
+    return lane_bits(vorrq_u8(control, quote));
+  }
+  bool faulty() const { return vmaxvq_u8(faults) != 0; }
+  uint64_t fault_lanes() const { return lane_bits(vtstq_u8(faults, faults)); }
+  char *copy(char *d, const unsigned char *s, size_t len, size_t readable) const {
+    if (readable >= kWidth)
+      vst1q_u8(reinterpret_cast<unsigned char *>(d), vld1q_u8(s));
+    else
+      memcpy(d, s, len);
+    return d + len;
+  }
+  void next() { before = bytes; }
+  void restart() { before = vdupq_n_u8(0); }
+  bool cut_off() const { return vmaxvq_u8(sub_utf8_block::neon_faults(vdupq_n_u8(0), bytes)) != 0; }
+};
+
+#endif
+
 // d moved as far as s[i] is from s[to]: the bytes between are copied as they
 // are, so their places in the output follow those in the text.
 char *moved(char *d, size_t i, size_t to) { return to >= i ? d + (to - i) : d - (i - to); }
@@ -266,6 +312,8 @@ char *escape_blocks(char *d, const unsigned char *s, size_t n, size_t readable) 
   return d;
 }
 
+#if defined(SUB_UTF8_X86)
+
 [[gnu::target("ssse3"), gnu::flatten]] char *escape_ssse3(char *dst, const char *s, size_t n, size_t readable) {
   return escape_blocks<ssse3_block>(dst, reinterpret_cast<const unsigned char *>(s), n, readable);
 }
@@ -273,6 +321,14 @@ char *escape_blocks(char *d, const unsigned char *s, size_t n, size_t readable) 
 [[gnu::target("avx2"), gnu::flatten]] char *escape_avx2(char *dst, const char *s, size_t n, size_t readable) {
   return escape_blocks<avx2_block>(dst, reinterpret_cast<const unsigned char *>(s), n, readable);
 }
+
+#else
+
+[[gnu::flatten]] char *escape_neon(char *dst, const char *s, size_t n, size_t readable) {
+  return escape_blocks<neon_block>(dst, reinterpret_cast<const unsigned char *>(s), n, readable);
+}
+
+#endif
 
 #endif
 
@@ -288,6 +344,8 @@ escapers find_escapers() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("ssse3")) e.list[e.count++] = {"ssse3", escape_ssse3};
   if (__builtin_cpu_supports("avx2")) e.list[e.count++] = {"avx2", escape_avx2};
+#elif defined(SUB_UTF8_NEON)
+  e.list[e.count++] = {"neon", escape_neon};
 #endif
   return e;
 }

@@ -173,6 +173,17 @@ TEST(JsonEscape, RandomTextsMatchYyjson) {
   }
 }
 
+// Every 64-bit Arm processor has NEON: its way must be among those held to
+// the reference here, and the one the JSON writer uses.
+TEST(JsonEscape, ArmHasItsNeonWay) {
+#if defined(__aarch64__)
+  ASSERT_FALSE(escapers().empty());
+  EXPECT_STREQ(escapers().back().name, "neon");
+#else
+  GTEST_SKIP() << "not a 64-bit Arm build";
+#endif
+}
+
 TEST(JsonEscape, EmptyAndLongPlainText) {
   EXPECT_EQ(escaped("", 0), "");
   std::string text;
