@@ -109,6 +109,40 @@ TEST(Microdvd, FrameDigitsEndAtAnyOtherByte) {
   EXPECT_EQ(sub_cue_count(), 1);
 }
 
+// A head in braces with frames of up to seven digits is read eight bytes at
+// a time where the line is long enough to look at them; any other head is
+// read byte by byte, as square brackets always are. Either way the cue is the
+// same, on both sides of every digit count and line length where they part,
+// and a head that is no head is skipped either way.
+TEST(Microdvd, BraceHeadsReadAsBracketHeads) {
+  const std::string digits = "987654321";
+  for (size_t n = 1; n <= digits.size(); n++) {
+    for (size_t m = 1; m <= digits.size(); m++) {
+      for (const char *text : {"", "x|y", "{y:i}z", "0123456789", "}{7}"}) {
+        for (size_t pad = 0; pad <= 12; pad++) {
+          std::string start = digits.substr(0, n), end = digits.substr(digits.size() - m);
+          std::string tail = std::string(text).append(pad, 'p');
+          ASSERT_EQ(parse(std::string("[").append(start).append("][").append(end).append("]").append(tail),
+                          SUB_FORMAT_MICRODVD),
+                    SUB_OK);
+          std::vector<cue> expected = cues();
+          std::string line = std::string("{").append(start).append("}{").append(end).append("}").append(tail);
+          ASSERT_EQ(parse(line, SUB_FORMAT_MICRODVD), SUB_OK) << line;
+          EXPECT_EQ(cues(), expected) << line;
+        }
+      }
+    }
+  }
+  for (const char *head :
+       {"{12a}{34}", "{12}a{34}", "{12}{34a}", "{12}{34", "{}{34}", "{12}{}", "{-12}{34", "{12{34}"}) {
+    std::string line = std::string(head) + "text long enough to look at";
+    ASSERT_EQ(parse(line + "\n{25}{50}z", SUB_FORMAT_MICRODVD), SUB_OK) << line;
+    EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"z"}}})) << line;
+  }
+  ASSERT_EQ(parse("{1234567}{7654321}text after the head", SUB_FORMAT_MICRODVD), SUB_OK);
+  EXPECT_EQ(cues(), (std::vector<cue>{{49382680, 306172832, {"text after the head"}}}));
+}
+
 // Bars and style groups are found 64 bytes at a time: moved across the
 // edges of those blocks and up to the text's last byte, they split and drop
 // the same. A group of 32 bytes is dropped, one of 33 is text; a bar inside
