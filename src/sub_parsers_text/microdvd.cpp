@@ -70,19 +70,18 @@ bool read_frame(std::string_view s, size_t &i, int32_t &frame) {
   return true;
 }
 
-// The usual cue head, "{12}{345}" with frames of one to seven digits, read
+// The usual cue head, "{12}{345}" with frames of one to eight digits, read
 // eight bytes at a time where the line has room to look at them. False
 // (nothing read) for any other head, which the byte loops then read.
 bool read_plain_frames(std::string_view line, frame_span &span) {
-  constexpr size_t kRoom = 10 + 8;  // "{", seven digits, "}{", then eight bytes looked at
+  constexpr size_t kRoom = 20;  // "{", eight digits, "}{", eight digits, "}"
   if (line.size() < kRoom || line[0] != '{') return false;
   uint64_t start, end;
   size_t start_digits = sub_read_eight_digits(line.data() + 1, &start);
-  if (start_digits == 0 || start_digits == 8 || line[1 + start_digits] != '}' || line[2 + start_digits] != '{')
-    return false;
+  if (start_digits == 0 || line[1 + start_digits] != '}' || line[2 + start_digits] != '{') return false;
   size_t at = 3 + start_digits;
   size_t end_digits = sub_read_eight_digits(line.data() + at, &end);
-  if (end_digits == 0 || end_digits == 8 || line[at + end_digits] != '}') return false;
+  if (end_digits == 0 || line[at + end_digits] != '}') return false;
   span.start = static_cast<int32_t>(start);
   span.end = static_cast<int32_t>(end);
   span.text = line.substr(at + end_digits + 1);

@@ -109,7 +109,7 @@ TEST(Microdvd, FrameDigitsEndAtAnyOtherByte) {
   EXPECT_EQ(sub_cue_count(), 1);
 }
 
-// A head in braces with frames of up to seven digits is read eight bytes at
+// A head in braces with frames of up to eight digits is read eight bytes at
 // a time where the line is long enough to look at them; any other head is
 // read byte by byte, as square brackets always are. Either way the cue is the
 // same, on both sides of every digit count and line length where they part,
