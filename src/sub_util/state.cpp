@@ -147,20 +147,34 @@ bool resize_cues(sub_state &st, int32_t cap) {
 // What every empty line points to: it needs no storage of its own.
 constexpr char kEmptyLine[] = "";
 
-// Room for one more item in the list. Most cues have one line: the first
+// Room for one more item in the list where that needs no call: the list
+// has room, or its array ends where the arena's free space begins and
+// doubles where it stands, or its first array fits in the current chunk.
+// False, with nothing changed, otherwise. Most cues have one line: the first
 // array has one slot, then doubles. A cue's lines are mostly stored one
-// after the other, with nothing else taken from the arena between them: an
-// array that ends where the arena's free space begins doubles where it
-// stands, without a copy.
-bool reserve_item(sub_arena *arena, sub_strlist *list) {
+// after the other, with nothing else taken from the arena between them.
+inline bool reserve_item_here(sub_arena *arena, sub_strlist *list) {
   if (list->count < list->cap) return true;
   const size_t used = sizeof(sub_line) * static_cast<size_t>(list->cap);
-  if (list->cap && reinterpret_cast<char *>(list->items) + used == arena->cur &&
-      static_cast<size_t>(arena->end - arena->cur) >= used) {
+  if (list->cap) {
+    if (reinterpret_cast<char *>(list->items) + used != arena->cur ||
+        static_cast<size_t>(arena->end - arena->cur) < used)
+      return false;
     arena->cur += used;
     list->cap *= 2;
     return true;
   }
+  uintptr_t aligned = (reinterpret_cast<uintptr_t>(arena->cur) + (alignof(sub_line) - 1)) & ~(alignof(sub_line) - 1);
+  if (!arena->cur || aligned + sizeof(sub_line) > reinterpret_cast<uintptr_t>(arena->end)) return false;
+  arena->cur = reinterpret_cast<char *>(aligned + sizeof(sub_line));
+  list->items = reinterpret_cast<sub_line *>(aligned);
+  list->cap = 1;
+  return true;
+}
+
+// Room for one more item in the list; false when the arena refused it.
+bool reserve_item(sub_arena *arena, sub_strlist *list) {
+  if (reserve_item_here(arena, list)) return true;
   int32_t cap = list->cap ? list->cap * 2 : 1;
   auto *items =
       static_cast<sub_line *>(arena_alloc(arena, sizeof(sub_line) * static_cast<size_t>(cap), alignof(sub_line)));
@@ -191,7 +205,8 @@ bool may_keep_view(const sub_state &st, const char *p, size_t n) {
 
 // Appends n bytes to the list: as a view of the state's text when allowed,
 // else as a copy in its arena.
-int push_line(sub_state &st, sub_strlist *list, const char *text, size_t n, bool allow_view) {
+__attribute__((noinline)) int push_line_general(sub_state &st, sub_strlist *list, const char *text, size_t n,
+                                                bool allow_view) {
   if (!reserve_item(&st.arena, list)) return store_failed(st);
   sub_line line{kEmptyLine, 0};
   if (n && allow_view && may_keep_view(st, text, n)) {
@@ -210,6 +225,19 @@ int push_line(sub_state &st, sub_strlist *list, const char *text, size_t n, bool
   }
   list->items[list->count++] = line;
   return 0;
+}
+
+// The same. The usual line of a forward reader, a view ended as it is
+// stored in an array with room at hand, is stored here without a call, so
+// that this step saves no registers; every other goes the general way.
+int push_line(sub_state &st, sub_strlist *list, const char *text, size_t n, bool allow_view) {
+  if (n && allow_view && st.end_views_as_stored && may_keep_view(st, text, n) && reserve_item_here(&st.arena, list)) {
+    st.last_view = {text, n};
+    st.text[static_cast<size_t>(text - st.text) + n] = '\0';
+    list->items[list->count++] = {text, n};
+    return 0;
+  }
+  return push_line_general(st, list, text, n, allow_view);
 }
 
 }  // namespace

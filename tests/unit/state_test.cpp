@@ -124,6 +124,63 @@ TEST_F(State, ArrayAtTheTopOfTheArenaGrowsWhereItStands) {
   }
 }
 
+// Inside a forward reader's scope the usual view is stored at once; the
+// first array of a cue when the chunk is full, an array that must move, a
+// copy, an empty line and a view that would cut the one before take the
+// general way. Every step leaves the arrays and lines as the general way
+// does.
+TEST_F(State, AForwardReadersLinesStandAsTheGeneralWayStoresThem) {
+  const std::string source = "a b c d e f g h";
+  struct step {
+    int cue;          // -1: a new cue
+    int at, len;      // of the text; len -1: a copy of "copied"
+    bool chunk_full;  // the chunk's room ends at the arena's top first
+  };
+  const step steps[] = {
+      {-1, 0, 0, false}, {0, 0, 1, false},  {0, 2, 1, false},  {0, 4, 1, false},  {0, 2, 1, false},  {0, 6, 1, false},
+      {0, 0, -1, false}, {0, 8, 1, false},  {-1, 0, 0, true},  {1, 10, 1, true},  {1, 12, 1, false}, {1, 12, 0, false},
+      {1, 14, 1, true},  {-1, 0, 0, false}, {2, 14, 1, false}, {-1, 0, 0, false}, {3, 14, 1, false},
+  };
+  auto store = [&](bool forward) {
+    sub_state_reset();
+    char *text = own_text(source);
+    const bool saved = g_sub.end_views_as_stored;
+    g_sub.end_views_as_stored = forward;
+    std::vector<std::vector<int32_t>> caps;
+    for (const step &s : steps) {
+      if (s.chunk_full && g_sub.arena.cur) g_sub.arena.end = g_sub.arena.cur;
+      if (s.cue < 0) {
+        sub_cue_add(0, 1);
+      } else if (s.len < 0) {
+        EXPECT_EQ(sub_cue_add_line(s.cue, "copied"), 0);
+      } else {
+        EXPECT_EQ(sub_cue_add_line_n(s.cue, text + s.at, static_cast<size_t>(s.len)), 0);
+      }
+      caps.emplace_back();
+      for (int c = 0; c < g_sub.cue_count; c++) caps.back().push_back(g_sub.cues[c].lines.cap);
+    }
+    g_sub.end_views_as_stored = saved;
+    sub_cues_terminate_views();
+    std::vector<std::vector<std::string>> lines(static_cast<size_t>(g_sub.cue_count));
+    for (int c = 0; c < g_sub.cue_count; c++)
+      for (int i = 0; i < g_sub.cues[c].lines.count; i++) {
+        const sub_line &line = g_sub.cues[c].lines.items[i];
+        EXPECT_EQ(strlen(line.text), line.len) << "cue " << c << ", line " << i;
+        lines[static_cast<size_t>(c)].push_back(std::string(line.text, line.len) +
+                                                (line.text >= text && line.text < text + source.size() ? "@" : ""));
+      }
+    return std::make_pair(caps, lines);
+  };
+  const auto general = store(false);
+  const auto forward = store(true);
+  EXPECT_EQ(forward.first, general.first) << "array sizes after each step";
+  EXPECT_EQ(forward.second, general.second);
+  const std::vector<std::vector<std::string>> expected = {
+      {"a@", "b@", "c@", "b", "d@", "copied", "e@"}, {"f@", "g@", "", "h@"}, {"h@"}, {"h@"}};
+  EXPECT_EQ(forward.second, expected) << "@: kept in the text";
+  EXPECT_EQ(forward.first.back(), (std::vector<int32_t>{8, 4, 1, 1})) << "arrays of one slot first, then doubled";
+}
+
 TEST_F(State, LineForABadCueIsRefusedWithoutMessage) {
   sub_cue_add(0, 1);
   EXPECT_EQ(sub_cue_add_line(-1, "x"), -1);
