@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The library with its API, unit and command-line tests built for another
-# processor of Android's and run here; what it reads from every test sample
-# and corpus file is compared with the reference outputs.
+# The library with its API and unit tests built for another processor of
+# Android's and run here; what it reads from every test sample and corpus
+# file is compared with the reference outputs. (The command-line tests run
+# in the native build only, to keep CI within its time on two cores.)
 #   i386:  32-bit x86 (Android's x86 devices): 32-bit pointers, size_t and
 #          long, with the SSE2 scans and SSE arithmetic Android's x86 ABI
 #          guarantees; the multilib compilers and Debian's i386 GoogleTest
@@ -19,14 +20,14 @@ start=$SECONDS
 build=build-$arch
 case $arch in
   i386)
-    printf '\n== API, unit and command-line tests on 32-bit x86\n'
+    printf '\n== API and unit tests on 32-bit x86\n'
     flags="-m32 -msse2 -mfpmath=sse"
     export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
     configure=(-DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags")
     run=()
     ;;
   arm64)
-    printf '\n== API, unit and command-line tests on 64-bit Arm (qemu-user)\n'
+    printf '\n== API and unit tests on 64-bit Arm (qemu-user)\n'
     configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST)
     run=(qemu-aarch64)
     ;;
@@ -36,9 +37,9 @@ mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${configure[@]}" \
   -DSUB_USE_UCHARDET=OFF -DSUB_BUILD_BENCH=OFF -DSUB_BUILD_EXAMPLES=OFF >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" --target api_tests unit_tests cli_tests reference_outputs -j "$jobs" >"$build/build.log" 2>&1 ||
+cmake --build "$build" --target api_tests unit_tests reference_outputs -j "$jobs" >"$build/build.log" 2>&1 ||
   { grep -E -A4 'error|warning' "$build/build.log" | head -n 60; exit 1; }
-for t in api_tests unit_tests cli_tests; do
+for t in api_tests unit_tests; do
   "${run[@]}" "$build/tests/$t" --gtest_brief=1 >"$build/$t.log" 2>&1 || { tail -n 60 "$build/$t.log"; exit 1; }
   echo "   $t: $(grep -E '^\[  PASSED  \]' "$build/$t.log")"
 done

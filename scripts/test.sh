@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds libsub with its tests and benchmarks, and
 # runs every test: the robustness checks (sanitizer build, fuzz smoke), the
-# suite on the portable scans, the API, unit and command-line tests on 32-bit
-# x86 and on 64-bit Arm under qemu-user (ci-foreign.sh), the thread checks and
-# the Java and Python bindings' tests first, then the normal build (the release preset, in build/), installed and
-# used as a host would (ci-install.sh), then
+# suite on the portable scans, the API and unit tests on 32-bit x86 and on
+# 64-bit Arm under qemu-user (ci-foreign.sh), the thread checks and the Java
+# and Python bindings' tests first, then the normal build (the release
+# preset, in build/), installed and used as a host would (ci-install.sh), then
 # its API tests with Android's iconv names only (ci-android-iconv.sh), its test
 # binaries under Valgrind's memcheck, then its suite, whose ctest summary
 # ends the output.

@@ -35,11 +35,16 @@ for t in tests/unit_tests tests/api_tests tests/hostile/hostile_tests tests/allo
   # The two libraries compared over the whole corpus parse each file 48
   # times (a minute under memcheck on two cores), and the converters' round
   # trips over it write and read every file five times (half a minute each);
-  # the sanitizer build runs those, memcheck the rest.
+  # the sanitizer build runs those, memcheck the rest. So it does the scans'
+  # comparisons with their general readings over many generated texts (pure
+  # arithmetic on small buffers, several seconds each under memcheck).
   filter=()
+  scan_comparisons=JsonEscape.RandomTextsMatchYyjson:JsonEscape.PairsOfProbesMatchYyjson
+  scan_comparisons+=:JsonEscape.EveryProbeAtEveryPlaceMatchesYyjson:DanmakuFields.TimesAtEveryBinadeEdgeAsTheGeneralReading
+  scan_comparisons+=:AcfunScan.SameUtf8AsYyjson:Markup.ElementTextMatchesSearchAndMarkupText
   case "$(basename "$t")" in
     doc_tests) filter=(--gtest_filter=-Equality.CorpusFiles:ConvertLibrary.CorpusFilesComeBackFromEveryWriter) ;;
-    unit_tests) filter=(--gtest_filter=-ConvertRoundTrip.CorpusFilesComeBackFromEveryWriter) ;;
+    unit_tests) filter=(--gtest_filter=-ConvertRoundTrip.CorpusFilesComeBackFromEveryWriter:$scan_comparisons) ;;
   esac
   if valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --suppressions="$root/scripts/valgrind.supp" \
       "${extra[@]}" \
