@@ -488,11 +488,40 @@ int acfun_scan(const char *text, size_t text_len) { return shape_scan(text, text
 
 namespace {
 
+// Puts back the closing quote of every comment the scan stored as it stands
+// in the text: the byte its NUL was written over.
+void put_back_closing_quotes() {
+  const sub_state &st = sub_cur();
+  const uintptr_t base = reinterpret_cast<uintptr_t>(st.text);
+  for (int i = 0; i < st.cue_count; i++) {
+    const sub_strlist &lines = st.cues[i].lines;
+    for (int j = 0; j < lines.count; j++) {
+      uintptr_t at = reinterpret_cast<uintptr_t>(lines.items[j].text) - base;
+      if (at < st.text_len) st.text[at + lines.items[j].len] = '"';
+    }
+  }
+}
+
+// The scan, with each comment that stands unescaped in the text ended by its
+// NUL as it is stored, over its closing quote, while those bytes are in
+// cache: the scan only goes forward and never reads a string again once past
+// it. A declined text is read again from the start by yyjson, so the quotes
+// go back first; that is rare, and costs one walk over the cues stored.
+int scan_ending_comments(const char *text, size_t text_len) {
+  int scanned;
+  {
+    sub_views_end_as_stored nul_as_stored;
+    scanned = acfun_scan(text, text_len);
+  }
+  if (scanned < 0) put_back_closing_quotes();
+  return scanned;
+}
+
 // The usual shape is scanned; the rest goes to yyjson. Its two reads accept
 // exactly the same documents; in place, the document holds no copy of the
-// text. The scan only reads the text: whatever it declined is still there.
+// text. Whatever the scan declined is in the text as it was.
 int parse_document(char *text, size_t text_len, yyjson_read_flag flags) {
-  int scanned = acfun_scan(text, text_len);
+  int scanned = scan_ending_comments(text, text_len);
   if (scanned >= 0) return sub_parser_done(scanned > 0, kNoCues);
   if (sub_cur().out_of_memory) return SUB_ERR_NOMEM;
   sub_cues_discard();

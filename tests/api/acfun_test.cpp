@@ -92,6 +92,14 @@ const acfun_case kCases[] = {
     {"time beyond int32 saturates",
      "[" + obj("1e12", "a") + "," + obj("2147483.647", "b") + "]",
      {{2147483647, 2147483647, {"a"}, 1, kWhite, 25.0f}, {2147483647, 2147483647, {"b"}, 1, kWhite, 25.0f}}},
+    // The direct reading of the usual shape gives up here after it has taken
+    // comments; yyjson reads the whole text again and must find it as it was.
+    {"an exponent after the first danmaku",
+     "[" + obj("1", "a") + "," + obj("2", "b") + R"(,{"n":1e5}])",
+     {{1000, 4000, {"a"}, 1, kWhite, 25.0f}, {2000, 5000, {"b"}, 1, kWhite, 25.0f}}},
+    {"an object holding a container after the first danmaku",
+     "[" + obj("1", "a") + R"(,{"c":"2","m":"b","x":[]}])",
+     {{1000, 4000, {"a"}, 1, kWhite, 25.0f}, {2000, 5000, {"b"}, 1, kWhite, 25.0f}}},
     {"end saturates near the limit",
      "[" + obj("2147482", "a") + "]",
      {{2147482000, 2147483647, {"a"}, 1, kWhite, 25.0f}}},
@@ -145,6 +153,16 @@ TEST(Acfun, ResultDocument) {
                R"("color":255,"fontsize":25.200000762939453}]})");
 }
 
+// Detected, the text is read from a copy; a reading given up after the first
+// danmaku leaves it whole for yyjson all the same.
+TEST(Acfun, DetectedTextGivenUpAfterItsFirstDanmaku) {
+  const std::string text = "[" + obj("1", "a") + "," + obj("2", "b") + R"(,{"n":-1.5E+2}])";
+  ASSERT_EQ(parse(text), SUB_OK) << sub_last_error();
+  EXPECT_EQ(sub_detected_format(), SUB_FORMAT_ACFUN);
+  EXPECT_EQ(danmaku_cues(),
+            (std::vector<danmaku_cue>{{1000, 4000, {"a"}, 1, kWhite, 25.0f}, {2000, 5000, {"b"}, 1, kWhite, 25.0f}}));
+}
+
 TEST(Acfun, BundledSampleInItsUsualNesting) {
   ASSERT_EQ(parse(subtest::read_file(SUB_TEST_DATA "/acfun/usual.json")), SUB_OK) << sub_last_error();
   EXPECT_EQ(sub_detected_format(), SUB_FORMAT_ACFUN);
@@ -182,6 +200,18 @@ TEST(AcfunInPlace, DetectedButNotJsonLeavesTheTextForTheNextFormat) {
   ASSERT_EQ(subtest::parse(text), SUB_OK) << sub_last_error();
   EXPECT_EQ(sub_detected_format(), SUB_FORMAT_SRT);
   EXPECT_STREQ(sub_cue_line(0, 0), R"("A \"q\" \u00e9 B")");
+}
+
+TEST(AcfunInPlace, DanmakuTakenBeforeTheTextFailsStayInItForTheNextFormat) {
+  // Both comments are taken before the missing bracket fails the text; the
+  // SRT cue that follows holds the second one's closing quote.
+  const std::string text = R"([{"c":"1","m":"x"},
+"1",
+"00:00:01,000 --> 00:00:02,000",
+{"c":"2","m":"y"},)";
+  ASSERT_EQ(subtest::parse(text), SUB_OK) << sub_last_error();
+  EXPECT_EQ(sub_detected_format(), SUB_FORMAT_SRT);
+  EXPECT_STREQ(sub_cue_line(0, 0), R"({"c":"2","m":"y"},)");
 }
 
 }  // namespace
