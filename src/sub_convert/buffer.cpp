@@ -1,5 +1,20 @@
 #include "sub_convert/buffer.h"
 
+#include "sub_util/memory.h"
+
+// A large output (a whole converted file) is written into fresh pages; it
+// is moved into a block advised for huge pages before the bytes written so
+// far are copied, so that the copy touches huge pages too, and the kernel
+// faults in a few hundred times fewer pages. realloc would copy first.
+void *conv_buffer::move_to_large_block(size_t cap) {
+  void *block = malloc(cap);
+  if (!block) return nullptr;
+  sub_advise_large_block(block, cap);
+  if (size_) memcpy(block, data_, size_);
+  free(data_);
+  return block;
+}
+
 bool conv_buffer::grow(size_t n) {
   if (failed_) return false;
   size_t cap = cap_ ? cap_ : 256;
@@ -10,7 +25,7 @@ bool conv_buffer::grow(size_t n) {
     }
     cap *= 2;
   }
-  void *grown = realloc(data_, cap);
+  void *grown = cap < kLargeBlock ? realloc(data_, cap) : move_to_large_block(cap);
   if (!grown) {
     failed_ = true;
     return false;

@@ -58,7 +58,9 @@ class conv_buffer {
   void commit(size_t n) { size_ += n; }
 
  private:
+  static constexpr size_t kLargeBlock = size_t{4} << 20;
   bool grow(size_t n);
+  void *move_to_large_block(size_t cap);
   char *data_ = nullptr;
   size_t size_ = 0;
   size_t cap_ = 0;

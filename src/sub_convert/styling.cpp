@@ -74,7 +74,21 @@ void read_split_at_line_feeds(conv_styled_cue &cue, std::string_view line, Reade
   }
 }
 
+// True when no byte of the line is one of the wanted ones.
+template <typename... Wanted>
+bool has_none_of(std::string_view line, Wanted... wanted) {
+  for (size_t i = 0; i < line.size(); i += 64) {
+    size_t n = line.size() - i < 64 ? line.size() - i : 64;
+    if (sub_mask_of(line.data() + i, n, wanted...)) return false;
+  }
+  return true;
+}
+
 void read_line(conv_styled_cue &cue, int format, std::string_view line) {
+  if (!cue.in_ruby_text && !cue.drawing && conv_line_reads_as_text(format, line)) {
+    cue.add_text(line);
+    return;
+  }
   switch (format) {
     case SUB_FORMAT_SRT:
     case SUB_FORMAT_SUBVIEWER:
@@ -99,6 +113,35 @@ void read_line(conv_styled_cue &cue, int format, std::string_view line) {
 }
 
 }  // namespace
+
+bool conv_line_reads_as_text(int format, std::string_view line) {
+  switch (format) {
+    case SUB_FORMAT_SRT:
+    case SUB_FORMAT_SUBVIEWER: return has_none_of(line, '<', '{', '\\', '\n');
+    case SUB_FORMAT_MICRODVD: return (line.empty() || line[0] != '/') && has_none_of(line, '<', '{', '\\', '\n');
+    case SUB_FORMAT_SAMI:
+    case SUB_FORMAT_LRC: return has_none_of(line, '<', '\n');
+    case SUB_FORMAT_VTT: return has_none_of(line, '<', '&', '\n');
+    case SUB_FORMAT_ASS: return has_none_of(line, '{', '\\');
+    case SUB_FORMAT_TTML: return false;  // its white space collapses
+    default: return has_none_of(line, '\n');
+  }
+}
+
+bool conv_cue_reads_as_stored(const conv_cue_view &view, int cue) {
+  int lines = view.line_count(cue);
+  if (lines == 0) return false;
+  conv_danmaku d = view.danmaku(cue);
+  if (d.is_danmaku && (d.color & 0xFFFFFF) != 0xFFFFFF) return false;
+  int format = view.source_format();
+  for (int k = 0; k < lines; k++) {
+    std::string_view line = view.line(cue, k);
+    if (line.empty() || sub_is_blank(static_cast<unsigned char>(line.front())) ||
+        sub_is_blank(static_cast<unsigned char>(line.back())) || !conv_line_reads_as_text(format, line))
+      return false;
+  }
+  return true;
+}
 
 bool conv_styled_cue::read(const conv_cue_view &view, int cue) {
   pool_.clear();

@@ -89,6 +89,17 @@ class conv_styled_cue {
   int line_count_ = 0;
 };
 
+// Whether the format's line reader would keep the whole line as text in the
+// style in force: it holds no byte that may open the format's markup, nor a
+// line feed (a break for the readers that split at them). Most lines of most
+// files are such lines; they skip the reader.
+bool conv_line_reads_as_text(int format, std::string_view line);
+// Whether the model would hold the cue's lines exactly as they are stored:
+// each reads as text, has no white space at its ends to trim, and the cue
+// has no colour of its own. A writer may then copy the lines as they stand,
+// with the cue's default style and placement, and skip the model.
+bool conv_cue_reads_as_stored(const conv_cue_view &view, int cue);
+
 // The markup readers, one per family of formats (styling_html.cpp,
 // styling_ass.cpp); each reads one line into the cue being built.
 enum class conv_html_flavour {

@@ -56,6 +56,15 @@ void close_run(conv_buffer &out, const conv_style &s) {
   if (has_font_tag(s)) out.append("</font>");
 }
 
+void append_stored_lines(conv_buffer &out, const conv_cue_view &view, int cue) {
+  int lines = view.line_count(cue);
+  for (int k = 0; k < lines; k++) {
+    out.append(view.line(cue, k));
+    out.push('\n');
+  }
+  out.push('\n');
+}
+
 }  // namespace
 
 bool conv_write_srt(const conv_cue_view &view, const conv_options &options, conv_buffer &out) {
@@ -63,14 +72,21 @@ bool conv_write_srt(const conv_cue_view &view, const conv_options &options, conv
   uint64_t number = 0;
   int n = view.cue_count();
   for (int i = 0; i < n; i++) {
-    if (!cue.read(view, i)) return false;
-    if (cue.line_count() == 0) continue;
+    bool as_stored = conv_cue_reads_as_stored(view, i);
+    if (!as_stored) {
+      if (!cue.read(view, i)) return false;
+      if (cue.line_count() == 0) continue;
+    }
     out.append_uint(++number);
     out.push('\n');
     conv_append_clock(out, conv_shifted(view.start_ms(i), options.shift_ms), 2, ',', 3);
     out.append(" --> ", 5);
     conv_append_clock(out, conv_shifted(view.end_ms(i), options.shift_ms), 2, ',', 3);
     out.push('\n');
+    if (as_stored) {
+      append_stored_lines(out, view, i);
+      continue;
+    }
     int align = cue.placement().align;
     if (align != 0 && align != 2) {
       out.append("{\\an", 4);

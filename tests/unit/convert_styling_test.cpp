@@ -121,6 +121,85 @@ TEST(ConvertStyling, EachFormatsMarkupIsReadIntoTheModel) {
   }
 }
 
+// Lines without markup skip their format's reader; these are the bytes and
+// the reader states that must send a line through it.
+struct plain_line_case {
+  int format;
+  const char *line;
+  bool reads_as_text;
+};
+
+const plain_line_case kPlainLines[] = {
+    {SUB_FORMAT_SRT, "Just words, 100% & more!", true},
+    {SUB_FORMAT_SRT, "", true},
+    {SUB_FORMAT_SRT, "a <i>", false},
+    {SUB_FORMAT_SRT, "{x}", false},
+    {SUB_FORMAT_SRT, "back\\slash", false},
+    {SUB_FORMAT_SRT, "two\nlines", false},
+    {SUB_FORMAT_SUBVIEWER, "a[br]b", true},
+    {SUB_FORMAT_SUBVIEWER, "x<", false},
+    {SUB_FORMAT_MICRODVD, "a/b", true},
+    {SUB_FORMAT_MICRODVD, "/italic", false},
+    {SUB_FORMAT_VTT, "{not markup}", true},
+    {SUB_FORMAT_VTT, "fish &amp; chips", false},
+    {SUB_FORMAT_SAMI, "{\\i1} & x", true},
+    {SUB_FORMAT_SAMI, "<br>", false},
+    {SUB_FORMAT_LRC, "{x}\\y", true},
+    {SUB_FORMAT_LRC, "<00:01.00>w", false},
+    {SUB_FORMAT_ASS, "keeps\na line feed <b>", true},
+    {SUB_FORMAT_ASS, "hard\\Nbreak", false},
+    {SUB_FORMAT_ASS, "{\\i1}", false},
+    {SUB_FORMAT_TTML, "white space collapses", false},
+    {SUB_FORMAT_YTXML, "<i>as given</i> {x}", true},
+    {SUB_FORMAT_BILIBILI, "two\nlines", false},
+};
+
+TEST(ConvertStyling, LinesWithoutTheirFormatsMarkupReadAsText) {
+  for (const plain_line_case &c : kPlainLines)
+    EXPECT_EQ(conv_line_reads_as_text(c.format, c.line), c.reads_as_text)
+        << sub_format_name(c.format) << ": " << c.line;
+}
+
+// A plain line inside hidden text (a WebVTT ruby annotation, an ASS drawing
+// spread over lines) stays hidden, as the reader keeps it.
+TEST(ConvertStyling, APlainLineInHiddenTextStaysHidden) {
+  const styling_case cases[] = {
+      {SUB_FORMAT_VTT, {"<ruby>a<rt>an", "plain", "note</rt></ruby>b"}, "[]a/[]b"},
+      {SUB_FORMAT_ASS, {"{\\p1}m 0 0", "l 10 10", "{\\p0}x"}, "[]x"},
+      {SUB_FORMAT_SRT, {"<i>open", "plain", "</i>closed"}, "[i]open/[i]plain/[]closed"},
+  };
+  for (const styling_case &c : cases) {
+    test_view view(c.format, {{0, 1000, c.lines}});
+    conv_styled_cue cue;
+    ASSERT_TRUE(cue.read(view, 0));
+    EXPECT_EQ(describe(cue), c.expected) << sub_format_name(c.format) << ": " << c.lines[0];
+  }
+}
+
+// A writer copies a cue's lines as stored only where the model would hold
+// exactly those bytes: nothing to trim, no blank line, no colour of its own.
+TEST(ConvertStyling, ACueReadsAsStoredOnlyWhenTheModelKeepsItsLinesAsTheyAre) {
+  struct stored_case {
+    test_cue cue;
+    bool as_stored;
+  };
+  const stored_case cases[] = {
+      {{0, 1000, {"plain", "two lines"}}, true},
+      {{0, 1000, {}}, false},
+      {{0, 1000, {"x", ""}}, false},
+      {{0, 1000, {" leading"}}, false},
+      {{0, 1000, {"trailing\t"}}, false},
+      {{0, 1000, {"ok", "<i>styled</i>"}}, false},
+      {{0, 1000, {"red"}, {true, 1, 0xFF0000, 25.0f}}, false},
+      {{0, 1000, {"white"}, {true, 1, 0xFFFFFF, 25.0f}}, true},
+  };
+  for (const stored_case &c : cases) {
+    test_view view(SUB_FORMAT_SRT, {c.cue});
+    EXPECT_EQ(conv_cue_reads_as_stored(view, 0), c.as_stored)
+        << (c.cue.lines.empty() ? "(no lines)" : c.cue.lines.back());
+  }
+}
+
 TEST(ConvertStyling, DanmakuColourIsTheTextColourUnlessWhite) {
   test_cue red{0, 3000, {"red"}, {true, 1, 0xFF0000, 25.0f}};
   test_cue white{0, 3000, {"white"}, {true, 1, 0xFFFFFF, 25.0f}};

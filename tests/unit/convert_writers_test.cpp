@@ -1,6 +1,9 @@
 // Each writer's output for a few constructed cues, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "convert_support.h"
 
 namespace {
@@ -93,6 +96,41 @@ TEST(ConvertWriters, CuesWithoutTextAreLeftOutOfTheTextFormats) {
   test_view view(SUB_FORMAT_ASS, {{0, 1000, {}}, {1000, 2000, {"{\\p1}m 0 0 l 1 1"}}, {2000, 3000, {"kept"}}});
   EXPECT_EQ(convert_to(conv_target::srt, view, conv_options_defaults()), "1\n00:00:02,000 --> 00:00:03,000\nkept\n\n");
   EXPECT_EQ(convert_to(conv_target::lrc, view, conv_options_defaults()), "[00:02.00]kept\n[00:03.00]\n");
+}
+
+// Cues copied as stored and cues written from the model interleave in one
+// numbering.
+TEST(ConvertWriters, SrtNumbersPlainAndStyledCuesInOneSequence) {
+  test_view view(SUB_FORMAT_SRT, {{0, 1000, {"plain", "two"}},
+                                  {1000, 2000, {"  padded\t"}},
+                                  {2000, 3000, {"   "}},
+                                  {3000, 4000, {"<i>it</i>"}},
+                                  {4000, 5000, {"last"}}});
+  EXPECT_EQ(convert_to(conv_target::srt, view, conv_options_defaults()),
+            "1\n00:00:00,000 --> 00:00:01,000\nplain\ntwo\n\n"
+            "2\n00:00:01,000 --> 00:00:02,000\npadded\n\n"
+            "3\n00:00:03,000 --> 00:00:04,000\n<i>it</i>\n\n"
+            "4\n00:00:04,000 --> 00:00:05,000\nlast\n\n");
+}
+
+// Past a few MiB the buffer moves to a block of its own; every byte written
+// before the move comes along.
+TEST(ConvertBuffer, GrowingPastALargeBlockKeepsEveryByte) {
+  conv_buffer out;
+  std::string expected;
+  for (uint32_t i = 0; expected.size() < (size_t{9} << 20); i++) {
+    std::string piece = std::to_string(i * 2654435761u) + (i % 3 ? " " : "\n");
+    out.append(piece);
+    expected += piece;
+  }
+  ASSERT_TRUE(out.ok());
+  EXPECT_TRUE(out.view() == expected);
+  size_t len = 0;
+  char *text = out.release(&len);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(len, expected.size());
+  EXPECT_EQ(text[len], '\0');
+  free(text);
 }
 
 TEST(ConvertWriters, LrcSharesOneLineBetweenCuesStartingTogetherAndEndsOverlapsAtTheNextStart) {
