@@ -19,6 +19,11 @@ class sub_cue_line_buffer {
   // Appends as much of piece as still fits. False only when the scratch
   // memory for a second piece could not be allocated.
   bool append(std::string_view piece);
+  // Appends a line feed, unless the line is full, then as much of line as
+  // still fits: two appends. A line that stands one line feed after the
+  // line before it in the text (one piece or more joined so) extends the
+  // view, and no copy starts.
+  bool append_line(std::string_view line);
   std::string_view view() const { return copied_ ? std::string_view(buf_, len_) : first_; }
   size_t size() const { return len_; }
   bool full() const { return len_ == SUB_CUE_LINE_MAX; }

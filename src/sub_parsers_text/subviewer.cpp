@@ -115,8 +115,7 @@ int sub_parse_subviewer(const char *text, size_t text_len) {
     joined.clear();
     while ((more = reader.next_cstr(line)) && !is_subviewer_ts_view(line)) {
       if (line.empty()) continue;
-      if (joined.size() && !joined.full() && !joined.append("\n")) return SUB_ERR_NOMEM;
-      if (!joined.append(line)) return SUB_ERR_NOMEM;
+      if (!joined.append_line(line)) return SUB_ERR_NOMEM;
     }
     if (start >= 0 && end > start && joined.size()) add_marked_lines(sub_cue_add(start, end), joined.view());
   }

@@ -45,6 +45,9 @@ const subviewer_case kCases[] = {
      kHeader + "00:00:01.00,00:00:02.505 extra\nx",
      {{1000, 2505, {"x"}}}},
     {"every field of both times read", kHeader + "12:34:56.78,23:45:01.239\nx", {{45296780, 85501239, {"x"}}}},
+    {"text lines one line feed apart, markers across them",
+     kHeader + "00:00:01.00,00:00:02.00\na [br]b\nc[br]\nd\n\n00:00:03.00,00:00:04.00\ne\nf[br]g",
+     {{1000, 2000, {"a", "b\nc", "d"}}, {3000, 4000, {"e\nf", "g"}}}},
     {"a timing line at the very end holds no cue",
      kHeader + "00:00:01.00,00:00:02.00\nx\n00:00:03.00,00:00:04.00",
      {{1000, 2000, {"x"}}}},
@@ -105,6 +108,15 @@ TEST(Subviewer, JoinedTextCutAt65535Bytes) {
   ASSERT_EQ(parse(text, SUB_FORMAT_SUBVIEWER), SUB_OK);
   // The line feed fills the buffer; nothing of the second line fits.
   EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {std::string(65534, 'a')}}}));
+}
+
+TEST(Subviewer, JoinedTextFillingTheLimitExactly) {
+  const std::string first(65533, 'a');
+  for (const char *second : {"b", "bc"}) {
+    std::string text = kHeader + "00:00:01.00,00:00:02.00\n" + first + "\n" + second + "\n00:00:03.00,00:00:04.00\nx\n";
+    ASSERT_EQ(parse(text, SUB_FORMAT_SUBVIEWER), SUB_OK);
+    EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {first + "\nb"}}, {3000, 4000, {"x"}}})) << second;
+  }
 }
 
 // The driver reads a failed MicroDVD request once more as SubViewer; the

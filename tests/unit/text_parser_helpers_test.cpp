@@ -165,4 +165,55 @@ TEST(CueLineBuffer, EmptyPiecesChangeNothing) {
   EXPECT_EQ(line.view(), "z");
 }
 
+// Lines joined with line feeds: each case lists lines of its text by offset
+// and length. Lines that follow each other one line feed apart stay a view
+// of the text; any other join is a copy. Both read as a line feed and the
+// line appended one after the other, cut at the limit.
+struct joined_lines_case {
+  const char *name;
+  std::string text;
+  std::vector<std::pair<size_t, size_t>> lines;
+  bool stays_in_text;
+};
+
+const size_t kMax = SUB_CUE_LINE_MAX;
+const joined_lines_case kJoinedLinesCases[] = {
+    {"one line", "one\ntwo", {{0, 3}}, true},
+    {"one line feed apart", "one\ntwo\nthree\n", {{0, 3}, {4, 3}, {8, 5}}, true},
+    {"an empty line between", "one\n\ntwo", {{0, 3}, {5, 3}}, false},
+    {"a carriage return between", "one\r\ntwo", {{0, 3}, {5, 3}}, false},
+    {"another byte between", "one two", {{0, 3}, {4, 3}}, false},
+    {"the same line twice", "one\n", {{0, 3}, {0, 3}}, false},
+    {"in the text, then not", "one\ntwo\nthree", {{0, 3}, {4, 3}, {0, 3}, {8, 5}}, false},
+    {"filling the line exactly", std::string(kMax - 2, 'a') + "\nb", {{0, kMax - 2}, {kMax - 1, 1}}, true},
+    {"one byte beyond the limit", std::string(kMax - 2, 'a') + "\nbc", {{0, kMax - 2}, {kMax - 1, 2}}, false},
+    {"the line feed fills it", std::string(kMax - 1, 'a') + "\nb", {{0, kMax - 1}, {kMax, 1}}, false},
+    {"full already", std::string(kMax, 'a') + "\nb", {{0, kMax}, {kMax + 1, 1}}, true},
+};
+
+class CueLineBufferLines : public ::testing::TestWithParam<joined_lines_case> {};
+
+TEST_P(CueLineBufferLines, JoinAsALineFeedAndTheLine) {
+  const joined_lines_case &c = GetParam();
+  sub_cue_line_buffer line, by_pieces;
+  for (auto [at, n] : c.lines) {
+    std::string_view piece(c.text.data() + at, n);
+    ASSERT_TRUE(line.append_line(piece));
+    if (by_pieces.size() && !by_pieces.full()) {
+      ASSERT_TRUE(by_pieces.append("\n"));
+    }
+    ASSERT_TRUE(by_pieces.append(piece));
+  }
+  EXPECT_EQ(line.view(), by_pieces.view());
+  EXPECT_EQ(line.size(), by_pieces.size());
+  EXPECT_EQ(line.view().data() == c.text.data(), c.stays_in_text);
+  // The next line starts afresh.
+  line.clear();
+  ASSERT_TRUE(line.append_line("x"));
+  EXPECT_EQ(line.view(), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(CueLineBuffer, CueLineBufferLines, ::testing::ValuesIn(kJoinedLinesCases),
+                         subtest::case_name());
+
 }  // namespace
