@@ -12,6 +12,7 @@
 #include "sub_parsers_rich/lrc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -162,6 +163,45 @@ bool read_usual_time(std::string_view content, size_t colon, int32_t *ms) {
   return true;
 }
 
+// The time tag nearly every lyrics file writes: up to seven digits of
+// minutes, the colon, then "ss.xx" or "ss.xxx" and the ']', read eight
+// bytes at a time. `s` is what follows the '[', `avail` how many bytes of
+// the line that is. Returns the tag's length through the ']' with the time
+// in *ms, or 0 for any other tag. The minutes, digits and point count are
+// those read_usual_time finds in the same content, so the time is the same.
+size_t read_short_time(const char *s, size_t avail, int32_t *ms) {
+  constexpr size_t kWord = 8;
+  if (avail < kWord) return 0;
+  uint64_t minutes;
+  size_t colon = sub_read_eight_digits(s, &minutes);
+  if (colon == 0 || colon >= kWord || s[colon] != ':' || avail - colon - 1 < kWord) return 0;
+  const char *seconds = s + colon + 1;
+  uint64_t w;
+  memcpy(&w, seconds, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  // "00.00" from the first byte up: after the exclusive or each digit byte
+  // holds its value and the point is 0. Only a byte that fails carries into
+  // the next, so the bytes after the fifth do not disturb the test.
+  constexpr uint64_t kShape = 0x30302E3030u;
+  constexpr uint64_t kDigitHighBits = 0x8080008080u;
+  constexpr uint64_t kPoint = 0xFF0000u;
+  uint64_t d = w ^ kShape;
+  if ((((d + 0x7676767676767676u) | d) & kDigitHighBits) != 0 || (d & kPoint) != 0) return 0;
+  auto byte = [d](int i) { return static_cast<uint32_t>(d >> (8 * i) & 0xFF); };
+  uint32_t mantissa = byte(0) * 1000 + byte(1) * 100 + byte(3) * 10 + byte(4);
+  double scale = 1e2;
+  size_t len = colon + 1 + 6;  // through "ss.xx]"
+  if (seconds[5] != ']') {
+    uint32_t third = byte(5) - uint32_t{'0'};
+    if (third > 9 || seconds[6] != ']') return 0;
+    mantissa = mantissa * 10 + third;
+    scale = 1e3;
+    len++;
+  }
+  *ms = minutes_seconds_ms(static_cast<double>(minutes), static_cast<double>(mantissa) / scale);
+  return len;
+}
+
 bool is_offset_key(const char *tag, size_t key_len) {
   static constexpr char kOffset[] = "offset";
   if (key_len > kKeyMaxLen) key_len = kKeyMaxLen;
@@ -226,13 +266,20 @@ void read_line(std::string_view line, entries<Offset> *found, double *offset) {
   size_t pos = 0;  // the '[' of the current tag
   size_t text_begin = 0;
   for (;;) {
-    size_t colon = std::string_view::npos;
-    size_t close = find_close(line, pos + 1, &colon);
-    if (close == line.size()) {
-      text_begin = pos;
-      break;
+    int32_t ms;
+    size_t close;  // the current tag's ']'
+    if (size_t len = read_short_time(line.data() + pos + 1, line.size() - pos - 1, &ms)) {
+      if (tags.count < kMaxTimesPerLine) tags.times[tags.count++] = ms;
+      close = pos + len;
+    } else {
+      size_t colon = std::string_view::npos;
+      close = find_close(line, pos + 1, &colon);
+      if (close == line.size()) {
+        text_begin = pos;
+        break;
+      }
+      read_tag(line.substr(pos + 1, close - pos - 1), colon, &tags, offset);
     }
-    read_tag(line.substr(pos + 1, close - pos - 1), colon, &tags, offset);
     pos = close + 1;
     if (pos >= line.size() || line[pos] != '[') {
       text_begin = pos;

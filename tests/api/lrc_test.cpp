@@ -205,11 +205,16 @@ int32_t c_library_start_ms(const std::string &minutes, const std::string &second
   return static_cast<int32_t>(ms);
 }
 
+// The tag stands before lyrics of one byte and of several: the usual tags
+// are read a word at a time where the line holds one after the colon, else
+// byte by byte, and both readings must agree.
 void expect_start_read_as_c_library(const std::string &minutes, const std::string &seconds) {
-  std::string text = "[" + minutes + ":" + seconds + "]x";
-  ASSERT_EQ(parse(text, SUB_FORMAT_LRC), SUB_OK) << text;
-  ASSERT_EQ(sub_cue_count(), 1) << text;
-  EXPECT_EQ(sub_cue_start_ms(0), c_library_start_ms(minutes, seconds)) << text;
+  for (const char *lyric : {"x", "lyric text"}) {
+    std::string text = "[" + minutes + ":" + seconds + "]" + lyric;
+    ASSERT_EQ(parse(text, SUB_FORMAT_LRC), SUB_OK) << text;
+    ASSERT_EQ(sub_cue_count(), 1) << text;
+    EXPECT_EQ(sub_cue_start_ms(0), c_library_start_ms(minutes, seconds)) << text;
+  }
 }
 
 // The usual tags (minutes of one to nine digits, seconds of up to fifteen
@@ -250,6 +255,32 @@ TEST(Lrc, TimeTagsReadAsTheCLibraryReadsThem) {
                            "."};
   for (const char *m : minutes)
     for (const char *s : seconds) expect_start_read_as_c_library(m, s);
+}
+
+// The tags nearly every file writes ("mm:ss.xx", "mm:ss.xxx") and those that
+// differ from them in one byte, before lyrics of every length from none to
+// past a word, alone on their line and followed by a second tag: each time
+// as the C library reads it.
+TEST(Lrc, UsualTagsAndTheirNeighboursAtEveryLineLength) {
+  const char *minutes[] = {"0", "00", "12", "999", "35791", "1234567", "12345678", "0001", "1a"};
+  const char *seconds[] = {"01.00", "59.99", "02.01", "12.345", "00.290", "01.0000", "1.00",   "01.0",
+                           "010.0", "01:00", "0a.00", "01.a0",  "01,00",  "01.00x",  "01.00 ", "01.0x0"};
+  for (const char *m : minutes)
+    for (const char *s : seconds) {
+      const std::string tag = std::string("[") + m + ":" + s + "]";
+      const int32_t expected = c_library_start_ms(m, s);
+      for (size_t lyric_len = 0; lyric_len <= 9; lyric_len++) {
+        const std::string lyric(lyric_len, 'y');
+        const std::string text = tag + lyric;
+        ASSERT_EQ(parse(text, SUB_FORMAT_LRC), SUB_OK) << text;
+        ASSERT_EQ(sub_cue_count(), 1) << text;
+        EXPECT_EQ(sub_cue_start_ms(0), expected) << text;
+      }
+      const std::string two = tag + "[00:00.00]" + "two";
+      ASSERT_EQ(parse(two, SUB_FORMAT_LRC), SUB_OK) << two;
+      ASSERT_EQ(sub_cue_count(), expected == 0 ? 1 : 2) << two;
+      EXPECT_EQ(sub_cue_start_ms(sub_cue_count() - 1), expected) << two;
+    }
 }
 
 TEST(Lrc, RandomTimeTagsReadAsTheCLibraryReadsThem) {
