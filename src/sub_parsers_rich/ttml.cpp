@@ -257,6 +257,23 @@ const char *usual_paragraph_start(const char *at, const char *end, std::string_v
   return plain_quoted(p + kEnd.size(), end, &begin_end[1]);
 }
 
+// The '>' of a usual paragraph start, from `rest` just past its end value:
+// dur and timeContainer, all the lookup would still seek, both end in 'r',
+// so when no '=' before the '>' has an 'r' before it, the lookup would find
+// neither, whatever the cut. Null when one does, or when no '>' comes within
+// the next 64 bytes (most tails hold a style or region and are short).
+const char *untimed_tail_end(const char *rest, const char *end) {
+  constexpr size_t kLook = 64;
+  size_t n = std::min(kLook, static_cast<size_t>(end - rest));
+  uint64_t marks = sub_mask_of(rest, n, '=', '>');
+  for (; marks; marks &= marks - 1) {
+    const char *mark = rest + __builtin_ctzll(marks);
+    if (*mark == '>') return mark;
+    if ((mark[-1] | 0x20) == 'r') return nullptr;
+  }
+  return nullptr;
+}
+
 class ttml_scan {
  public:
   ttml_scan(const char *text, const char *end)
@@ -384,9 +401,11 @@ class ttml_scan {
     static constexpr std::string_view kNames[] = {"begin", "end", "dur", "timeContainer"};
     std::string_view values[4];  // in place in the tag, each read once
     const char *rest = usual_paragraph_start(at, end_, values);
-    const char *gt = rest ? xml_find_tag_attrs(rest, end_, kParagraphTagMax - static_cast<size_t>(rest - at),
-                                               kNames + 2, values + 2, 2, kValueSize)
-                          : xml_find_tag_attrs(at, end_, kParagraphTagMax, kNames, values, 4, kValueSize);
+    const char *gt = rest ? untimed_tail_end(rest, end_) : nullptr;
+    if (!gt)
+      gt = rest ? xml_find_tag_attrs(rest, end_, kParagraphTagMax - static_cast<size_t>(rest - at), kNames + 2,
+                                     values + 2, 2, kValueSize)
+                : xml_find_tag_attrs(at, end_, kParagraphTagMax, kNames, values, 4, kValueSize);
     if (!gt) return false;
     const std::string_view begin = values[0], end = values[1], dur = values[2], container = values[3];
     // The closing tag and the text are found in one scan of the content.

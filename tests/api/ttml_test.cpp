@@ -261,7 +261,7 @@ parse_result parse_ttml(const std::string &doc) {
 // alone): whatever its values hold, whatever the rest of its tag holds
 // (dur, timeContainer, those names inside other values or longer names),
 // wherever the 511 bytes the lookup reads end, and with the document cut
-// anywhere in it.
+// anywhere in it, and in whatever containers it stands.
 TEST(Ttml, UsualParagraphStartReadsAsAnyOther) {
   const std::string k62(62, '0'), k63(63, '0');
   const std::string kTails[] = {
@@ -290,8 +290,43 @@ TEST(Ttml, UsualParagraphStartReadsAsAnyOther) {
       " begin=\"" + k62 + "1\" end=\"" + k62 + "2\">x</p>",
       " begin=\"" + k62 + "\" end=\"" + k62.substr(1) + "\">x</p>",
       " begin=\"1s\" end=\"2s\"",
+      // Clock times, and after them what the tail may hold: names ending in
+      // 'r' as dur and timeContainer do, a '>' in a value, a '>' before,
+      // at and past the 64th byte of the tail.
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" xml:id=\"c1\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" tts:color=\"red\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" DUR=\"1s\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" dur=\"00:00:00.500\" style=\"s1\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" timeContainer=\"seq\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" TIMECONTAINER='seq'>x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" title=\"a>b\" dur=\"1s\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" s=\"" + std::string(57, 'p') + "\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" s=\"" + std::string(58, 'p') + "\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" s=\"" + std::string(59, 'p') + "\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\" s=\"" + std::string(59, 'p') + "\" dur=\"1s\">x</p>",
+      " begin=\"000:00:01.000\" end=\"0:00:02.500\">x</p>",
+      " begin=\"00:00:01.000\" end=\"2.5s\">x</p>",
+      " begin=\"00:00:01:12\" end=\"00:00:02.500\">x</p>",
+      " begin=\"00:00:03.000\" end=\"00:00:02.500\">x</p>",
+      " begin=\"00:00:01.000\" end=\"00:00:02.500\"><span begin=\"1s\" end=\"2s\">x</span></p>",
+  };
+  // The paragraph's containers time it too: a div's begin shifts it, a seq
+  // container places it after the one before, an end cuts it or leaves it
+  // outside, and a default rate met there is warned about.
+  const std::string kContexts[] = {
+      "<tt><body><div>\n<p begin=\"0s\" end=\"1s\">first</p><p",
+      "<tt><body><div begin=\"00:00:05.000\">\n<p begin=\"0s\" end=\"1s\">first</p><p",
+      "<tt><body><div timeContainer=\"seq\">\n<p begin=\"0s\" end=\"1s\">first</p><p",
+      "<tt><body end=\"00:00:01.800\"><div>\n<p begin=\"0s\" end=\"1s\">first</p><p",
+      "<tt><body><div begin=\"20f\" end=\"3s\">\n<p begin=\"0s\" end=\"1s\">first</p><p",
   };
   for (const std::string &tail : kTails) {
+    for (const std::string &context : kContexts) {
+      const std::string body = context + tail + "<p>after</p>\n</div></body></tt>";
+      std::string upper = body;
+      upper[context.size() - 1] = 'P';
+      EXPECT_EQ(parse_ttml(body), parse_ttml(upper)) << context << tail;
+    }
     const std::string attrs = tail.substr(0, std::min(tail.find('>'), tail.size()));
     const std::string rest = tail.substr(attrs.size());
     // A dur after a padding attribute, its '=' from the 503rd to the 512th
