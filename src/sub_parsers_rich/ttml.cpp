@@ -402,6 +402,7 @@ class ttml_scan {
     std::string_view values[4];  // in place in the tag, each read once
     const char *rest = usual_paragraph_start(at, end_, values);
     const char *gt = rest ? untimed_tail_end(rest, end_) : nullptr;
+    const bool untimed_tail = gt != nullptr;  // neither dur nor timeContainer
     if (!gt)
       gt = rest ? xml_find_tag_attrs(rest, end_, kParagraphTagMax - static_cast<size_t>(rest - at), kNames + 2,
                                      values + 2, 2, kValueSize)
@@ -415,8 +416,10 @@ class ttml_scan {
       cursor_ = gt + 1;
       return true;
     }
-    ttml_span model = timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"),
-                                          std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
+    ttml_span model;
+    if (!untimed_tail || !timeline_.clocked_paragraph(begin, end, &model))
+      model = timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"),
+                                  std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
 
     int64_t offset = div_offset();
     int64_t b = begin.empty() ? -1 : attr_time(model.begin_clock, begin, &timing_);

@@ -249,6 +249,19 @@ ttml_span ttml_timeline::paragraph(std::string_view begin, std::string_view end,
   return span;
 }
 
+bool ttml_timeline::clocked_paragraph(std::string_view begin, std::string_view end, ttml_span *span) {
+  const int begin_clock = usual_clock(begin), end_clock = usual_clock(end);
+  if (begin_clock < 0 || end_clock < 0) return false;
+  // As read_values has them; with an end of its own the paragraph's spans
+  // do not count.
+  const timing_values v{begin_clock, end_clock, -1, false, 0, begin_clock, end_clock};
+  frame &container = frames_[depth_ - 1];
+  placed p = place(container.seq ? container.next_begin : container.begin, container.end, container.active, v);
+  *span = ttml_span{p.begin, p.end, p.active, true, container.defaults, begin_clock, end_clock};
+  end_child(container, p.begin, p.end);
+  return true;
+}
+
 // An open child keeps a seq container's next child at its own begin.
 void ttml_timeline::end_child(frame &container, int64_t begin, int64_t end) {
   if (end == kTtmlOpen) {

@@ -42,6 +42,11 @@ class ttml_timeline {
   // in a seq container's sequence.
   ttml_span paragraph(std::string_view begin, std::string_view end, std::string_view dur, bool seq,
                       std::string_view content, const ttml_timing &rates);
+  // The same for the usual paragraph, one with neither dur nor
+  // timeContainer whose begin and end are clock times of the usual
+  // hh:mm:ss.fff spelling: what paragraph() gives, in *span. False, and
+  // nothing done, for any other begin or end.
+  bool clocked_paragraph(std::string_view begin, std::string_view end, ttml_span *span);
 
  private:
   struct frame {

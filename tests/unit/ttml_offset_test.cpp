@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sub_parsers_rich/ttml.h"
 #include "sub_parsers_rich/ttml_timeline.h"
@@ -212,6 +213,63 @@ TEST(TtmlTimeline, ValuesInPlaceReadAsCopies) {
     EXPECT_EQ(got.end_clock, want.end_clock) << c.end;
     EXPECT_EQ(got.defaults, want.defaults) << c.begin;
     EXPECT_EQ(got.may_stay_open, want.may_stay_open) << c.end;
+  }
+}
+
+// A paragraph whose begin and end are usual clock times is placed by
+// clocked_paragraph as paragraph() places it: the same span, in every kind
+// of container, after another paragraph, and the same place for the
+// paragraph after it. Any other
+// begin or end is left to paragraph().
+TEST(TtmlTimeline, ClockedParagraphPlacesAsTheGeneralWay) {
+  struct container {
+    const char *tag;
+    bool is_div;
+  };
+  const std::vector<container> kContexts[] = {
+      {},
+      {{"<body begin=\"00:00:10.000\">", false}},
+      {{"<body>", false}, {"<div timeContainer=\"seq\">", true}},
+      {{"<div begin=\"2s\" end=\"00:00:03.000\">", true}},
+      {{"<div end=\"00:00:00.500\">", true}, {"<div begin=\"1s\" dur=\"4s\">", true}},
+      {{"<div begin=\"20f\">", true}},  // at the default frame rate
+  };
+  struct clocks {
+    const char *begin, *end;
+    bool clocked;
+  };
+  const clocks kClocks[] = {
+      {"00:00:01.500", "00:00:02.500", true},   {"00:00:02.500", "00:00:01.500", true},
+      {"00:00:01.000", "00:00:01.000", true},   {"100:00:00.000", "0:00:04.000", true},
+      {"00:00:01.500", "2.5s", false},          {"", "00:00:02.500", false},
+      {"00:00:01:12", "00:00:02.500", false},   {"00:00:01.500", "00:00:02.500 ", false},
+      {"596:31:23.648", "00:00:02.500", false},
+  };
+  const ttml_timing &rates = kNoRates;
+  for (const std::vector<container> &context : kContexts) {
+    for (const clocks &c : kClocks) {
+      ttml_timeline general, clocked;
+      for (const container &k : context) {
+        general.open_container(k.tag, k.is_div, rates);
+        clocked.open_container(k.tag, k.is_div, rates);
+      }
+      for (ttml_timeline *t : {&general, &clocked}) t->paragraph("0.2s", "0.7s", "", false, "", rates);
+      const std::string name = (context.empty() ? std::string("none") : context.back().tag) + " " + c.begin;
+      ttml_span want = general.paragraph(c.begin, c.end, "", false, "", rates), got{};
+      ASSERT_EQ(clocked.clocked_paragraph(c.begin, c.end, &got), c.clocked) << name;
+      if (!c.clocked) continue;
+      EXPECT_EQ(got.begin, want.begin) << name;
+      EXPECT_EQ(got.end, want.end) << name;
+      EXPECT_EQ(got.active, want.active) << name;
+      EXPECT_EQ(got.may_stay_open, want.may_stay_open) << name;
+      EXPECT_EQ(got.defaults, want.defaults) << name;
+      EXPECT_EQ(got.begin_clock, want.begin_clock) << name;
+      EXPECT_EQ(got.end_clock, want.end_clock) << name;
+      ttml_span next_want = general.paragraph("", "", "", false, "", rates);
+      ttml_span next_got = clocked.paragraph("", "", "", false, "", rates);
+      EXPECT_EQ(next_got.begin, next_want.begin) << name;
+      EXPECT_EQ(next_got.end, next_want.end) << name;
+    }
   }
 }
 
