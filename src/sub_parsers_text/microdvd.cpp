@@ -125,19 +125,22 @@ size_t group_end(std::string_view text, size_t open) {
 
 // Appends the text's lines to the cue: "|" separates them, style groups are
 // dropped, empty lines are not appended. A line is cut at 65535 bytes and the
-// rest of the text dropped. False when memory ran out.
-bool add_text_lines(int cue, std::string_view text, sub_cue_line_buffer &line) {
+// rest of the text dropped. The parse's text may be read up to readable_end,
+// past the end of this one. False when memory ran out; otherwise the buffer
+// is left empty, as it was found.
+bool add_text_lines(int cue, std::string_view text, const char *readable_end, sub_cue_line_buffer &line) {
   // Every "|" and "{" of the text is found in one pass, 64 bytes at a time;
   // the ones inside a group or a run already taken are passed over.
   auto marks_at = [&](size_t block) {
-    return sub_byte_mask_either(text.data() + block, std::min<size_t>(64, text.size() - block), '|', '{');
+    const char *at = text.data() + block;
+    return sub_byte_mask_either_within(at, std::min<size_t>(64, text.size() - block),
+                                       static_cast<size_t>(readable_end - at), '|', '{');
   };
   uint64_t first_marks = marks_at(0);
   if (first_marks == 0 && text.size() <= 64) {  // one short plain line, the usual text
     if (!text.empty()) sub_cue_add_line_n(cue, text.data(), text.size());
     return true;
   }
-  line.clear();
   auto flush = [&] {
     if (line.size()) sub_cue_add_line_n(cue, line.view().data(), line.size());
     line.clear();
@@ -206,7 +209,7 @@ int sub_parse_microdvd(const char *text, size_t text_len) {
       }
     }
     int cue = sub_cue_add(frame_ms(span.start, fps), frame_ms(span.end, fps));
-    if (!add_text_lines(cue, span.text, line_buf)) return SUB_ERR_NOMEM;
+    if (!add_text_lines(cue, span.text, text + text_len, line_buf)) return SUB_ERR_NOMEM;
   }
   return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }

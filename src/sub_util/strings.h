@@ -41,6 +41,17 @@ inline bool sub_mem_ieq(const char *a, const char *b, size_t n) {
   return true;
 }
 
+#if defined(__SSE2__)
+// Bit i set when at[i] is one of the wanted bytes, for the 16 bytes at at.
+template <typename... Wanted>
+inline uint64_t sub_mask_of_16(const char *at, Wanted... wanted) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(wanted)))), ...);
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+}
+#endif
+
 // Bit i set when p[i] is one of the wanted bytes, for n <= 64. SSE2 reads 16
 // bytes at a time; a tail of a text of 16 bytes or more is read as the last
 // 16 bytes, so no byte after p + n is touched. The byte loop is the portable
@@ -50,14 +61,8 @@ inline uint64_t sub_mask_of(const char *p, size_t n, Wanted... wanted) {
   uint64_t mask = 0;
   size_t i = 0;
 #if defined(__SSE2__)
-  auto block_mask = [&](const char *at) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(wanted)))), ...);
-    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
-  };
-  for (; i + 16 <= n; i += 16) mask |= block_mask(p + i) << i;
-  if (i < n && n >= 16) return mask | (block_mask(p + n - 16) >> (i + 16 - n)) << i;
+  for (; i + 16 <= n; i += 16) mask |= sub_mask_of_16(p + i, wanted...) << i;
+  if (i < n && n >= 16) return mask | (sub_mask_of_16(p + n - 16, wanted...) >> (i + 16 - n)) << i;
 #endif
   for (; i < n; i++)
     if (((p[i] == wanted) || ...)) mask |= uint64_t{1} << i;
@@ -73,6 +78,21 @@ uint64_t sub_byte_mask_either(const char *p, size_t n, char a, char b);
 // every 64 bytes of content and every attribute value.
 inline uint64_t sub_byte_mask_any(const char *p, size_t n, char a, char b, char c) {
   return sub_mask_of(p, n, a, b, c);
+}
+// sub_byte_mask_either, inline, for a text inside a larger block of which
+// readable bytes from p on may be read (readable >= n). Where the block
+// reaches on to the next multiple of 16 bytes, SSE2 reads whole 16-byte
+// steps and drops the bits beyond n, with no tail to handle: a short text,
+// the usual cue line, costs two or three steps and no call.
+inline uint64_t sub_byte_mask_either_within(const char *p, size_t n, [[maybe_unused]] size_t readable, char a, char b) {
+#if defined(__SSE2__)
+  if (readable >= ((n + 15) & ~size_t{15})) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < n; i += 16) mask |= sub_mask_of_16(p + i, a, b) << i;
+    return n < 64 ? mask & ((uint64_t{1} << n) - 1) : mask;
+  }
+#endif
+  return sub_byte_mask_either(p, n, a, b);
 }
 
 // The view with TAB, LF, CR and SPACE removed at both ends. Inline: every

@@ -217,4 +217,34 @@ TEST(Microdvd, PiecesAloneAndGatheredMakeTheSameLines) {
   }
 }
 
+// The marks of a short text are read in whole 16-byte steps where the file
+// goes on past the text far enough, and exactly where it ends sooner: a
+// bar or a group at the first, a middle or the last place of texts around
+// one block, with 0 to 17 bytes of file after them (none: the text ends the
+// file; else a line end and a line that is no cue, whose own marks must not
+// count).
+TEST(Microdvd, MarksFoundWhereverTheFileEndsAfterTheText) {
+  for (const std::string mark : {"|", "{y:i}"}) {
+    for (size_t len = mark.size(); len <= 80; len++) {
+      size_t room = len - mark.size();
+      for (size_t before : {size_t{0}, room / 2, room}) {
+        const std::string a(before, 'a'), b(room - before, 'b');
+        std::vector<std::string> expected;
+        if (mark == "|") {
+          if (!a.empty()) expected.push_back(a);
+          if (!b.empty()) expected.push_back(b);
+        } else if (!a.empty() || !b.empty()) {
+          expected.push_back(std::string(a).append(b));
+        }
+        for (size_t after = 0; after <= 17; after++) {
+          std::string file = std::string("{0}{25}").append(a).append(mark).append(b);
+          if (after > 0) file.append("\n").append(std::string("{|jjjjjjjjjjjjjjjj").substr(0, after - 1));
+          ASSERT_EQ(parse(file, SUB_FORMAT_MICRODVD), SUB_OK) << file;
+          EXPECT_EQ(cues(), (std::vector<cue>{{0, 1000, expected}})) << file << " + " << after;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -203,6 +203,30 @@ TEST(ByteMaskEither, EveryLengthAndPositionOfBothBytes) {
   }
 }
 
+// A text of every length up to 64 at the start of a heap block of exactly
+// the readable bytes: as long as the text (the exact way), up to the next
+// multiple of 16 (whole steps) and beyond. Both bytes also stand right
+// after the text, where the whole steps read them and must drop them.
+TEST(ByteMaskEitherWithin, EveryLengthAndRoomAgreesWithTheExactMask) {
+  for (size_t n = 0; n <= 64; n++) {
+    size_t steps = (n + 15) / 16 * 16;
+    for (size_t readable : {n, steps - (steps > n ? 1 : 0), steps, steps + 16}) {
+      if (readable < n) continue;
+      for (size_t at = 0; at < 64; at++) {
+        std::vector<char> buf(readable, 'x');
+        if (at < readable) buf[at] = '|';
+        if ((at * 7 + 3) % 64 < readable) buf[(at * 7 + 3) % 64] = '{';
+        if (n < readable) buf[n] = at % 2 ? '{' : '|';
+        uint64_t expected = 0;
+        for (size_t i = 0; i < n; i++)
+          if (buf[i] == '|' || buf[i] == '{') expected |= uint64_t{1} << i;
+        EXPECT_EQ(sub_byte_mask_either_within(buf.data(), n, readable, '|', '{'), expected)
+            << "n " << n << " readable " << readable << " at " << at;
+      }
+    }
+  }
+}
+
 // Each of the three bytes at every position, another of them at a second
 // one and the last byte varied, in texts of every length up to 64 (on the
 // heap, exactly n bytes, as above).
