@@ -438,45 +438,100 @@ uint32_t marks_in(uint64_t word) {
 
 // Counts marked collection indices; marks arrive in time order, so a count
 // up to an index is that entry's position among the entries seen so far.
-// A bit per index, and a Fenwick tree over the 64-bit words: the tree is 64
-// times smaller than one over the indices and stays in cache.
-struct fenwick {
+// A bit per index; the 64-bit words form groups of eight, each word holding
+// how many marks its group has before it, and a Fenwick tree counts the
+// groups (it is 512 times smaller than one over the indices). Marks come in
+// batches between counts, mostly in a few places of the text: a batch
+// recounts only the groups it touched, unless it touched so many that
+// recounting them all and rebuilding the tree costs less.
+struct marked_indices {
+  static constexpr size_t kGroupWords = 8;
+  struct group {
+    uint32_t marks;
+    bool touched;  // by the batch being synced
+  };
   uint64_t *bits = nullptr;
-  uint32_t *tree = nullptr;  // 1-based, over words
+  uint16_t *before = nullptr;  // per word
+  group *groups = nullptr;
+  uint32_t *touched = nullptr;  // the groups the batch touched, each once
+  uint32_t *tree = nullptr;     // 1-based, over groups
   size_t words = 0;
-  ~fenwick() {
+  size_t group_count = 0;
+  ~marked_indices() {
     free(bits);
+    free(before);
+    free(groups);
+    free(touched);
     free(tree);
   }
 
   bool init(size_t n) {
     words = n / 64 + 1;
+    group_count = (words + kGroupWords - 1) / kGroupWords;
     bits = static_cast<uint64_t *>(calloc(words, sizeof(uint64_t)));
-    tree = static_cast<uint32_t *>(calloc(words + 1, sizeof(uint32_t)));
-    return bits && tree;
+    before = static_cast<uint16_t *>(calloc(words, sizeof(uint16_t)));
+    groups = static_cast<group *>(calloc(group_count, sizeof(group)));
+    touched = static_cast<uint32_t *>(calloc(group_count, sizeof(uint32_t)));
+    tree = static_cast<uint32_t *>(calloc(group_count + 1, sizeof(uint32_t)));
+    return bits && before && groups && touched && tree;
   }
-  void mark(size_t i) { bits[i / 64] |= uint64_t{1} << (i % 64); }
-  // Brings the tree up to date with the marks since the last sync, which
-  // were made at the indices of keys [begin, end): one by one, or, when
-  // there are many, by rebuilding the tree from the bits in linear time.
+  // Marks the indices of keys [begin, end) and brings the counts up to date.
   void sync(const uint64_t *begin, const uint64_t *end) {
-    size_t pending = static_cast<size_t>(end - begin);
-    if (pending * 8 < words) {
-      for (const uint64_t *k = begin; k < end; k++)
-        for (size_t w = lrc_key_index(*k) / 64 + 1; w <= words; w += w & (~w + 1)) tree[w]++;
+    size_t touched_count = mark(begin, end);
+    size_t tree_steps = static_cast<size_t>(std::bit_width(group_count));
+    if (touched_count * (kGroupWords + tree_steps) >= words + group_count) {
+      rebuild();
       return;
     }
-    for (size_t w = 1; w <= words; w++) tree[w] = marks_in(bits[w - 1]);
-    for (size_t w = 1; w <= words; w++) {
-      size_t parent = w + (w & (~w + 1));
-      if (parent <= words) tree[parent] += tree[w];
+    for (size_t t = 0; t < touched_count; t++) {
+      uint32_t added = recount(touched[t]);
+      for (size_t p = touched[t] + size_t{1}; p <= group_count; p += p & (~p + 1)) tree[p] += added;
     }
   }
   // Marked indices from 0 to i.
   uint64_t count_upto(size_t i) const {
-    uint64_t sum = marks_in(bits[i / 64] & ((uint64_t{2} << (i % 64)) - 1));
-    for (size_t w = i / 64; w > 0; w -= w & (~w + 1)) sum += tree[w];
+    size_t w = i / 64;
+    uint64_t sum = marks_in(bits[w] & ((uint64_t{2} << (i % 64)) - 1)) + before[w];
+    for (size_t p = w / kGroupWords; p > 0; p -= p & (~p + 1)) sum += tree[p];
     return sum;
+  }
+
+ private:
+  // Sets the bits, and lists each group they fall in once; returns how many.
+  size_t mark(const uint64_t *begin, const uint64_t *end) {
+    size_t touched_count = 0;
+    for (const uint64_t *k = begin; k < end; k++) {
+      size_t i = lrc_key_index(*k), g = i / 64 / kGroupWords;
+      bits[i / 64] |= uint64_t{1} << (i % 64);
+      if (!groups[g].touched) {
+        groups[g].touched = true;
+        touched[touched_count++] = static_cast<uint32_t>(g);
+      }
+    }
+    for (size_t t = 0; t < touched_count; t++) groups[touched[t]].touched = false;
+    return touched_count;
+  }
+  // Recounts every group and builds the tree over them in linear time.
+  void rebuild() {
+    for (size_t g = 0; g < group_count; g++) {
+      recount(g);
+      tree[g + 1] = groups[g].marks;
+    }
+    for (size_t p = 1; p <= group_count; p++) {
+      size_t parent = p + (p & (~p + 1));
+      if (parent <= group_count) tree[parent] += tree[p];
+    }
+  }
+  // Counts group g's words again; returns how many marks it gained.
+  uint32_t recount(size_t g) {
+    uint32_t sum = 0;
+    for (size_t w = g * kGroupWords; w < std::min(words, (g + 1) * kGroupWords); w++) {
+      before[w] = static_cast<uint16_t>(sum);
+      sum += marks_in(bits[w]);
+    }
+    uint32_t gained = sum - groups[g].marks;
+    groups[g].marks = sum;
+    return gained;
   }
 };
 
@@ -487,7 +542,7 @@ struct fenwick {
 // the number of run positions beneath it until it lands on one of them.
 // Within one gap between run positions that step is constant, so each gap
 // is crossed in one division, and the walk visits every gap at most once.
-size_t exchange_sort_head(const uint64_t *run, size_t k, uint64_t below, const fenwick &marked) {
+size_t exchange_sort_head(const uint64_t *run, size_t k, uint64_t below, const marked_indices &marked) {
   auto q = [&](size_t i) { return marked.count_upto(lrc_key_index(run[i - 1])) - 1; };
   uint64_t p = below;
   // j = how many run positions lie below p.
@@ -561,13 +616,12 @@ int lrc_order(uint64_t *keys, size_t n) {
   bool has_runs = false;
   for (size_t i = 1; i < n && !has_runs; i++) has_runs = lrc_key_time(keys[i]) == lrc_key_time(keys[i - 1]);
   if (!has_runs) return 0;
-  fenwick marked;
+  marked_indices marked;
   if (!marked.init(n)) return -1;
   size_t synced = 0;
   for (size_t begin = 0; begin < n;) {
     size_t end = begin + 1;
     while (end < n && lrc_key_time(keys[end]) == lrc_key_time(keys[begin])) end++;
-    for (size_t i = begin; i < end; i++) marked.mark(lrc_key_index(keys[i]));
     if (end - begin > 1) {
       marked.sync(keys + synced, keys + end);
       synced = end;

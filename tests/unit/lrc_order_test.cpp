@@ -102,6 +102,26 @@ TEST(LrcOrder, InterleavedAscendingRunsMatchExchangeSort) {
   }
 }
 
+// Thousands of entries, so that the counts span many groups of indices:
+// ties that touch a few places of the collection between two runs (a second
+// tag meeting a later line's time, a line given twice in a row as lyrics
+// with their translation do), and ties that touch every place at once.
+TEST(LrcOrder, ThousandsOfEntriesTiedInFewOrManyPlacesMatchExchangeSort) {
+  std::mt19937 rng(4096);
+  std::vector<int32_t> second_tags, given_twice, everywhere, both;
+  for (int32_t t = 0; second_tags.size() < 6000; t += 1500 + static_cast<int32_t>(rng() % 3000) / 500 * 500) {
+    second_tags.push_back(t);
+    if (rng() % 6 == 0) second_tags.push_back(t + 600000);
+  }
+  for (int32_t t = 0; given_twice.size() < 6000; t += 10) given_twice.insert(given_twice.end(), {t, t});
+  for (int i = 0; i < 6000; i++) everywhere.push_back(static_cast<int32_t>(rng() % 30));
+  for (int i = 0; i < 6000; i++) both.push_back(i % 1000 == 999 ? 5 : 10 * i + static_cast<int32_t>(rng() % 2));
+  for (const auto *times : {&second_tags, &given_twice, &everywhere, &both}) {
+    expect_same_heads(*times);
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
 
 namespace {
