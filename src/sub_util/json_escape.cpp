@@ -12,6 +12,7 @@
 
 #include "sub_util/utf8.h"
 #include "sub_util/utf8_block.h"
+#include "sub_util/ways.h"
 
 namespace {
 
@@ -332,37 +333,26 @@ char *escape_blocks(char *d, const unsigned char *s, size_t n, size_t readable) 
 
 #endif
 
-struct escapers {
-  sub_json_escaper list[3];
-  size_t count = 0;
+// Every way this build has, the portable one first and the fastest last.
+constexpr sub_ways<sub_json_escaper>::candidate kEscapers[] = {
+    {sub_cpu_need::nothing, {"portable", escape_portable}},
+#if defined(SUB_UTF8_X86)
+    {sub_cpu_need::ssse3, {"ssse3", escape_ssse3}},
+    {sub_cpu_need::avx2, {"avx2", escape_avx2}},
+#elif defined(SUB_UTF8_NEON)
+    {sub_cpu_need::nothing, {"neon", escape_neon}},
+#endif
 };
 
-escapers find_escapers() {
-  escapers e;
-  e.list[e.count++] = {"portable", escape_portable};
-#if defined(SUB_UTF8_X86)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("ssse3")) e.list[e.count++] = {"ssse3", escape_ssse3};
-  if (__builtin_cpu_supports("avx2")) e.list[e.count++] = {"avx2", escape_avx2};
-#elif defined(SUB_UTF8_NEON)
-  e.list[e.count++] = {"neon", escape_neon};
-#endif
-  return e;
-}
-
-const escapers &available() {
-  static const escapers e = find_escapers();
-  return e;
+const sub_ways<sub_json_escaper> &escapers() {
+  static const sub_ways<sub_json_escaper> ways(kEscapers);
+  return ways;
 }
 
 }  // namespace
 
 char *sub_json_escape(char *dst, const char *s, size_t n, size_t readable) {
-  const escapers &e = available();
-  return e.list[e.count - 1].escape(dst, s, n, readable);
+  return escapers().chosen().escape(dst, s, n, readable);
 }
 
-const sub_json_escaper *sub_json_escapers(size_t *count) {
-  *count = available().count;
-  return available().list;
-}
+const sub_json_escaper *sub_json_escapers(size_t *count) { return escapers().list(count); }

@@ -10,6 +10,7 @@
 #endif
 
 #include "sub_util/strings.h"
+#include "sub_util/ways.h"
 
 namespace {
 
@@ -73,43 +74,30 @@ __attribute__((target("avx2"))) uint64_t scan_avx2(const char *p, size_t n, uint
 
 #endif
 
-struct scanners {
-  sub_line_scanner list[3];
-  size_t count = 0;
-};
-
 template <uint64_t (*Scan)(const char *, size_t, uint64_t *)>
 uint64_t candidates_only(const char *p, size_t n) {
   return Scan(p, n, nullptr);
 }
 
-scanners find_scanners() {
-  scanners s;
-  s.list[s.count++] = {"portable", candidates_only<scan_portable<false>>, scan_portable<true>};
+// Every way this build has, the portable one first and the fastest last.
+constexpr sub_ways<sub_line_scanner>::candidate kScanners[] = {
+    {sub_cpu_need::nothing, {"portable", candidates_only<scan_portable<false>>, scan_portable<true>}},
 #if defined(SUB_LINES_X86)
-  s.list[s.count++] = {"sse2", candidates_only<scan_sse2<false>>, scan_sse2<true>};
-  __builtin_cpu_init();  // in case this runs before the constructors that set it up
-  if (__builtin_cpu_supports("avx2")) s.list[s.count++] = {"avx2", candidates_only<scan_avx2<false>>, scan_avx2<true>};
+    {sub_cpu_need::nothing, {"sse2", candidates_only<scan_sse2<false>>, scan_sse2<true>}},
+    {sub_cpu_need::avx2, {"avx2", candidates_only<scan_avx2<false>>, scan_avx2<true>}},
 #endif
-  return s;
-}
+};
 
-const scanners &available() {
-  static const scanners s = find_scanners();
-  return s;
+const sub_ways<sub_line_scanner> &scanners() {
+  static const sub_ways<sub_line_scanner> ways(kScanners);
+  return ways;
 }
 
 }  // namespace
 
-const sub_line_scanner &sub_line_scanner_chosen() {
-  const scanners &s = available();
-  return s.list[s.count - 1];
-}
+const sub_line_scanner &sub_line_scanner_chosen() { return scanners().chosen(); }
 
-const sub_line_scanner *sub_line_scanners(size_t *count) {
-  *count = available().count;
-  return available().list;
-}
+const sub_line_scanner *sub_line_scanners(size_t *count) { return scanners().list(count); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "sub_util/utf8.h"
 #include "sub_util/utf8_block.h"
+#include "sub_util/ways.h"
 
 namespace {
 
@@ -194,50 +195,34 @@ bool copy_valid_portable(unsigned char *to, const unsigned char *p, size_t len, 
   return true;
 }
 
-struct validators {
-  sub_utf8_validator list[3];
-  size_t count = 0;
-};
-
-validators find_validators() {
-  validators v;
-  v.list[v.count++] = {"portable", valid_portable, copy_valid_portable};
-#if defined(SUB_UTF8_X86)
-  __builtin_cpu_init();  // in case this runs before the constructors that set it up
-  if (__builtin_cpu_supports("ssse3"))
-    v.list[v.count++] = {"ssse3",
-                         [](const unsigned char *p, size_t len) { return ssse3_scan<false>(nullptr, p, len, nullptr); },
-                         ssse3_scan<true>};
-  if (__builtin_cpu_supports("avx2"))
-    v.list[v.count++] = {"avx2",
-                         [](const unsigned char *p, size_t len) { return avx2_scan<false>(nullptr, p, len, nullptr); },
-                         avx2_scan<true>};
-#elif defined(SUB_UTF8_NEON)
-  v.list[v.count++] = {"neon",
-                       [](const unsigned char *p, size_t len) { return neon_scan<false>(nullptr, p, len, nullptr); },
-                       neon_scan<true>};
-#endif
-  return v;
+// The verdict alone, from a scan made not to copy.
+template <bool (*Scan)(unsigned char *, const unsigned char *, size_t, bool *)>
+bool verdict_only(const unsigned char *p, size_t len) {
+  return Scan(nullptr, p, len, nullptr);
 }
 
-const validators &available() {
-  static const validators v = find_validators();
-  return v;
+// Every way this build has, the portable one first and the fastest last.
+constexpr sub_ways<sub_utf8_validator>::candidate kValidators[] = {
+    {sub_cpu_need::nothing, {"portable", valid_portable, copy_valid_portable}},
+#if defined(SUB_UTF8_X86)
+    {sub_cpu_need::ssse3, {"ssse3", verdict_only<ssse3_scan<false>>, ssse3_scan<true>}},
+    {sub_cpu_need::avx2, {"avx2", verdict_only<avx2_scan<false>>, avx2_scan<true>}},
+#elif defined(SUB_UTF8_NEON)
+    {sub_cpu_need::nothing, {"neon", verdict_only<neon_scan<false>>, neon_scan<true>}},
+#endif
+};
+
+const sub_ways<sub_utf8_validator> &validators() {
+  static const sub_ways<sub_utf8_validator> ways(kValidators);
+  return ways;
 }
 
 }  // namespace
 
-bool sub_utf8_valid(const unsigned char *p, size_t len) {
-  const validators &v = available();
-  return v.list[v.count - 1].valid(p, len);
-}
+bool sub_utf8_valid(const unsigned char *p, size_t len) { return validators().chosen().valid(p, len); }
 
 bool sub_utf8_copy_valid(unsigned char *to, const unsigned char *p, size_t len, bool *nul_free) {
-  const validators &v = available();
-  return v.list[v.count - 1].copy_valid(to, p, len, nul_free);
+  return validators().chosen().copy_valid(to, p, len, nul_free);
 }
 
-const sub_utf8_validator *sub_utf8_validators(size_t *count) {
-  *count = available().count;
-  return available().list;
-}
+const sub_utf8_validator *sub_utf8_validators(size_t *count) { return validators().list(count); }
