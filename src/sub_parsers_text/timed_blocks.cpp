@@ -184,7 +184,7 @@ class timed_block_reader {
   void end_block() {
     flush_number();
     if (!timing_seen_) {
-      if (rules_.untimed_block_continues && cue_ >= 0 && !is_number_line(first_line_))
+      if (rules_.untimed_block_continues && cue_open_ && !is_number_line(first_line_))
         append_block_to_cue();
       else
         close_cue();
@@ -212,19 +212,37 @@ class timed_block_reader {
     number_ = {};
   }
 
+  // A cue's lines are held until it closes and then stored with it in one
+  // call, so that a cue costs the store one step rather than one a line. A
+  // cue of more lines than are held is stored when they are full, and its
+  // later lines one by one.
   void add_line(std::string_view line) {
-    if (sub_cue_add_line_n(cue_, line.data(), line.size()) == 0) cue_has_line_ = true;
+    if (!cue_stored_ && held_count_ < kHeldMax) {
+      held_[held_count_++] = {line.data(), line.size()};
+      return;
+    }
+    if (!cue_stored_) store_cue();
+    sub_cue_add_line_n(cue_, line.data(), line.size());
+  }
+
+  void store_cue() {
+    cue_ = sub_cue_add_with_lines(start_ms_, end_ms_, held_, held_count_);
+    cue_stored_ = true;
+    held_count_ = 0;
   }
 
   void open_cue(int start, int end) {
     close_cue();
-    cue_ = sub_cue_add(start, end);
-    cue_has_line_ = false;
+    cue_open_ = true;
+    start_ms_ = start;
+    end_ms_ = end;
   }
 
-  // A cue that got no line leaves nothing behind; it is always the last one.
+  // A cue that got no line leaves nothing behind.
   void close_cue() {
-    if (cue_ >= 0 && !cue_has_line_) sub_cue_withdraw_last();
+    if (held_count_ > 0) store_cue();
+    cue_open_ = false;
+    cue_stored_ = false;
     cue_ = -1;
   }
 
@@ -235,9 +253,17 @@ class timed_block_reader {
   bool timing_seen_ = false;
   const char *block_start_ = nullptr;
   std::string_view first_line_;  // of the block, trimmed
-  int cue_ = -1;                 // the cue being filled, -1 when none (or sub_cue_add failed)
-  bool cue_has_line_ = false;    // a line of it was stored: its count, without a look into the store
-  std::string_view number_;      // a digits-only line not yet known to be text
+  // The cue being filled: its times, the lines it holds, and once stored
+  // its index (-1 when it could not be stored).
+  static constexpr int kHeldMax = 8;
+  bool cue_open_ = false;
+  int start_ms_ = 0;
+  int end_ms_ = 0;
+  sub_line held_[kHeldMax];
+  int held_count_ = 0;
+  bool cue_stored_ = false;
+  int cue_ = -1;
+  std::string_view number_;  // a digits-only line not yet known to be text
 };
 
 }  // namespace

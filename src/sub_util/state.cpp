@@ -240,6 +240,59 @@ int push_line(sub_state &st, sub_strlist *list, const char *text, size_t n, bool
   return push_line_general(st, list, text, n, allow_view);
 }
 
+// Whether the count lines may all be kept as views that get their NUL as
+// they are stored: none is empty, they lie inside the text in the order they
+// stand there, each beginning after the end byte of the one before, the
+// first after the last view stored. No NUL written after one then falls
+// inside another.
+bool views_in_text_order(const sub_state &st, const sub_line *lines, int count) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(lines[0].text);
+  const sub_line &last = lines[count - 1];
+  const uintptr_t span_end = reinterpret_cast<uintptr_t>(last.text) + last.len;
+  if (span_end <= first || !inside_text(st, lines[0].text, span_end - first)) return false;
+  if (st.last_view.text && first <= reinterpret_cast<uintptr_t>(st.last_view.text) + st.last_view.len) return false;
+  if (lines[0].len == 0) return false;
+  for (int i = 1; i < count; i++) {
+    const sub_line &before = lines[i - 1];
+    if (lines[i].len == 0 ||
+        reinterpret_cast<uintptr_t>(lines[i].text) <= reinterpret_cast<uintptr_t>(before.text) + before.len)
+      return false;
+  }
+  return true;
+}
+
+// The whole cue in one step, when its lines are views ended as they are
+// stored and both the cue array and the current chunk have room at hand;
+// -1, with nothing changed, otherwise. It makes no call, so that it saves
+// no registers.
+inline int add_cue_of_views(sub_state &st, int32_t start_ms, int32_t end_ms, const sub_line *lines, int count) {
+  if (count <= 0 || !st.end_views_as_stored || st.cue_count >= st.cue_cap || !views_in_text_order(st, lines, count))
+    return -1;
+  sub_arena &arena = st.arena;
+  const uintptr_t aligned =
+      (reinterpret_cast<uintptr_t>(arena.cur) + (alignof(sub_line) - 1)) & ~(alignof(sub_line) - 1);
+  const size_t bytes = sizeof(sub_line) * static_cast<size_t>(count);
+  if (!arena.cur || aligned + bytes > reinterpret_cast<uintptr_t>(arena.end)) return -1;
+  arena.cur = reinterpret_cast<char *>(aligned + bytes);
+  auto *items = reinterpret_cast<sub_line *>(aligned);
+  for (int i = 0; i < count; i++) {
+    items[i] = lines[i];
+    st.text[static_cast<size_t>(lines[i].text - st.text) + lines[i].len] = '\0';
+  }
+  st.last_view = lines[count - 1];
+  st.cues[st.cue_count] = sub_cue{start_ms, end_ms, {items, count, count}, 0, 0, 0, SUB_DEFAULT_FONTSIZE};
+  return st.cue_count++;
+}
+
+// Every other cue: the cue, then its lines one by one. Out of line, so that
+// the step above stays free of calls.
+__attribute__((noinline)) int add_cue_line_by_line(int32_t start_ms, int32_t end_ms, const sub_line *lines, int count) {
+  const int index = sub_cue_add(start_ms, end_ms);
+  if (index < 0) return -1;
+  for (int i = 0; i < count; i++) sub_cue_add_line_n(index, lines[i].text, lines[i].len);
+  return index;
+}
+
 }  // namespace
 
 void sub_set_error(const char *fmt, ...) {
@@ -328,11 +381,14 @@ int sub_cue_add_line_n(int index, const char *text, size_t n) {
   return push_line(st, &st.cues[index].lines, text, n, true);
 }
 
-void sub_cue_withdraw_last() {
-  sub_state &st = sub_cur();
-  if (st.cue_count <= 0) return;
-  sub_strlist_free(&st.cues[st.cue_count - 1].lines);
-  st.cue_count--;
+int sub_cue_add_with_lines(int32_t start_ms, int32_t end_ms, const sub_line *lines, int count) {
+  // The current state is looked up here only when it is g_sub: the other
+  // case's thread-local lookup is a call.
+  if (g_sub_other_scopes.load(std::memory_order_relaxed) == 0) {
+    const int index = add_cue_of_views(g_sub, start_ms, end_ms, lines, count);
+    if (index >= 0) return index;
+  }
+  return add_cue_line_by_line(start_ms, end_ms, lines, count);
 }
 
 void sub_cues_discard() {

@@ -226,8 +226,14 @@ void sub_cues_reserve(size_t n);
 int sub_cue_add_line(int index, const char *text);
 // As sub_cue_add_line, for n bytes that hold no NUL (a line view).
 int sub_cue_add_line_n(int index, const char *text, size_t n);
-// Removes the last cue again (a cue that turned out to have no line).
-void sub_cue_withdraw_last();
+// Appends a cue with its count lines (count at least 1) as sub_cue_add and
+// then sub_cue_add_line_n for each line would, and returns the cue's index,
+// or -1 when the cue could not be stored. For a reader that holds every
+// line of a cue before it stores the cue: when its lines are views of the
+// current state's text in the order they stand there, each beginning after
+// the end byte of the one before, and inside a sub_views_end_as_stored
+// scope, the cue is stored in one step with an item array of count slots.
+int sub_cue_add_with_lines(int32_t start_ms, int32_t end_ms, const sub_line *lines, int count);
 // Drops every cue and their lines, before another parser reads the same text
 // or another parse begins; their memory is kept for reuse, up to
 // SUB_KEPT_MEMORY_MAX.

@@ -107,4 +107,23 @@ TEST(Srt, TimingLinesFoundAcrossTheBlockEdges) {
   }
 }
 
+// Cues of one to twenty lines (a reader holds a few lines of a cue before it
+// stores them), some of them digits only, between short cues; the long cue
+// goes on after a blank line.
+TEST(Srt, CuesOfAnyNumberOfLines) {
+  for (int n = 1; n <= 20; n++) {
+    std::vector<std::string> lines;
+    std::string text = "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\n";
+    for (int i = 0; i < n; i++) {
+      lines.push_back(i % 5 == 3 ? std::to_string(i) : "line " + std::to_string(i));
+      text += lines.back() + "\n";
+    }
+    text += "\nmore\nand more\n\n3\n00:00:05,000 --> 00:00:06,000\nB";
+    lines.insert(lines.end(), {"more", "and more"});
+    ASSERT_EQ(parse(text, SUB_FORMAT_SRT), SUB_OK) << sub_last_error();
+    EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"A"}}, {3000, 4000, lines}, {5000, 6000, {"B"}}}))
+        << n << " lines";
+  }
+}
+
 }  // namespace

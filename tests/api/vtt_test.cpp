@@ -82,4 +82,21 @@ TEST(Vtt, ByteOrderMarkBeforeSignature) {
   EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"A"}}}));
 }
 
+// Cues of one to twenty lines (a reader holds a few lines of a cue before it
+// stores them) between short cues; a blank line ends each.
+TEST(Vtt, CuesOfAnyNumberOfLines) {
+  for (int n = 1; n <= 20; n++) {
+    std::vector<std::string> lines;
+    std::string text = "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n\ncue-2\n00:03.000 --> 00:04.000\n";
+    for (int i = 0; i < n; i++) {
+      lines.push_back(i % 5 == 3 ? std::to_string(i) : "line " + std::to_string(i));
+      text += lines.back() + "\n";
+    }
+    text += "\nnot text\n\n00:05.000 --> 00:06.000\nB";
+    ASSERT_EQ(parse(text, SUB_FORMAT_VTT), SUB_OK) << sub_last_error();
+    EXPECT_EQ(cues(), (std::vector<cue>{{1000, 2000, {"A"}}, {3000, 4000, lines}, {5000, 6000, {"B"}}}))
+        << n << " lines";
+  }
+}
+
 }  // namespace

@@ -203,14 +203,101 @@ TEST_F(State, StrlistPushAndFree) {
   sub_strlist_free(nullptr);
 }
 
-TEST_F(State, WithdrawRemovesTheLastCueOnly) {
-  sub_cue_add(0, 1);
-  sub_cue_add(2, 3);
-  sub_cue_withdraw_last();
-  EXPECT_EQ(g_sub.cue_count, 1);
-  EXPECT_EQ(g_sub.cue_cap, 16);
-  EXPECT_EQ(sub_cue_add(4, 5), 1);
-  EXPECT_EQ(g_sub.cues[1].lines.count, 0);
+// A cue stored with its lines at once holds what the cue and then its lines
+// one by one leave. Inside a forward reader's scope, lines that are views in
+// the order they stand in the text, each after the end byte of the one
+// before and the first after the last view, take one step and an array of
+// their count; any other set (or a full chunk or cue array) goes line by line.
+TEST_F(State, ACueWithItsLinesHoldsWhatItsLinesOneByOneLeave) {
+  const std::string source = "one\ntwo\nthree\nfour\nfive";
+  static constexpr int kCopy = -1;  // an offset that stands for a line from outside the text
+  struct lines_case {
+    const char *name;
+    std::vector<std::pair<int, size_t>> lines;  // offset, length
+    bool one_step;
+    std::pair<int, size_t> view_before = {kCopy, 0};  // stored in a cue before
+    bool chunk_full = false;
+    bool cues_full = false;
+  };
+  const lines_case cases[] = {
+      {"one view", {{0, 3}}, true},
+      {"views in order", {{0, 3}, {4, 3}, {8, 5}}, true},
+      {"the last ends at the text's end", {{14, 4}, {19, 4}}, true},
+      {"after the last view", {{4, 3}, {8, 5}}, true, {0, 3}},
+      {"the same as the last view", {{0, 3}}, false, {0, 3}},
+      {"before the last view", {{0, 3}}, false, {4, 3}},
+      {"one begins inside the one before", {{0, 3}, {1, 2}}, false},
+      {"out of order", {{4, 3}, {0, 3}}, false},
+      {"an empty line", {{0, 3}, {4, 0}}, false},
+      {"a line from outside the text", {{0, 3}, {kCopy, 6}}, false},
+      {"the chunk is full", {{0, 3}, {4, 3}}, false, {kCopy, 0}, true},
+      {"the cue array is full", {{0, 3}}, false, {kCopy, 0}, false, true},
+  };
+  const char outside[] = "copied";
+  struct stored {
+    std::vector<std::string> lines;  // "@" after a line kept in the text
+    int32_t cap;
+    std::string text;
+  };
+  auto store = [&](const lines_case &c, bool at_once) {
+    sub_state_reset();
+    char *text = own_text(source);
+    sub_views_end_as_stored scope;
+    EXPECT_EQ(sub_cue_add_line(sub_cue_add(0, 1), "first"), 0) << c.name;
+    if (c.view_before.first != kCopy) {
+      EXPECT_EQ(sub_cue_add_line_n(sub_cue_add(1, 2), text + c.view_before.first, c.view_before.second), 0) << c.name;
+    }
+    while (c.cues_full && g_sub.cue_count < g_sub.cue_cap) sub_cue_add(2, 3);
+    if (c.chunk_full) g_sub.arena.end = g_sub.arena.cur;
+    std::vector<sub_line> lines;
+    for (const auto &[offset, len] : c.lines) lines.push_back({offset == kCopy ? outside : text + offset, len});
+    int cue;
+    if (at_once) {
+      cue = sub_cue_add_with_lines(10, 20, lines.data(), static_cast<int>(lines.size()));
+    } else {
+      cue = sub_cue_add(10, 20);
+      for (const sub_line &line : lines) EXPECT_EQ(sub_cue_add_line_n(cue, line.text, line.len), 0) << c.name;
+    }
+    EXPECT_EQ(cue, g_sub.cue_count - 1) << c.name;
+    const sub_cue &stored_cue = g_sub.cues[cue];
+    EXPECT_EQ(stored_cue.start_ms, 10) << c.name;
+    EXPECT_EQ(stored_cue.end_ms, 20) << c.name;
+    EXPECT_EQ(stored_cue.is_danmu, 0) << c.name;
+    EXPECT_EQ(stored_cue.danmu_mode, 0) << c.name;
+    EXPECT_EQ(stored_cue.danmu_color, 0u) << c.name;
+    EXPECT_EQ(stored_cue.danmu_fontsize, SUB_DEFAULT_FONTSIZE) << c.name;
+    stored result{{}, stored_cue.lines.cap, std::string(text, source.size())};
+    for (int i = 0; i < stored_cue.lines.count; i++) {
+      const sub_line &line = stored_cue.lines.items[i];
+      EXPECT_EQ(strlen(line.text), line.len) << c.name << ", line " << i;
+      result.lines.push_back(std::string(line.text, line.len) +
+                             (line.text >= text && line.text < text + source.size() ? "@" : ""));
+    }
+    return result;
+  };
+  for (const lines_case &c : cases) {
+    const stored at_once = store(c, true);
+    const stored one_by_one = store(c, false);
+    EXPECT_EQ(at_once.lines, one_by_one.lines) << c.name;
+    EXPECT_EQ(at_once.text, one_by_one.text) << c.name << ": the NULs written";
+    EXPECT_EQ(at_once.cap, c.one_step ? static_cast<int32_t>(c.lines.size()) : one_by_one.cap) << c.name;
+  }
+}
+
+// Another thread's state, or a document's, gets the cue, not g_sub.
+TEST_F(State, ACueWithItsLinesGoesToTheCurrentState) {
+  sub_state other = sub_state_empty();
+  {
+    sub_state_scope scope(&other);
+    const sub_line lines[] = {{"a", 1}, {"b", 1}};
+    EXPECT_EQ(sub_cue_add_with_lines(5, 6, lines, 2), 0);
+  }
+  EXPECT_EQ(g_sub.cue_count, 0);
+  ASSERT_EQ(other.cue_count, 1);
+  EXPECT_EQ(other.cues[0].start_ms, 5);
+  ASSERT_EQ(other.cues[0].lines.count, 2);
+  EXPECT_STREQ(other.cues[0].lines.items[1].text, "b");
+  sub_state_release(other);
 }
 
 TEST_F(State, WarningsStopAtSixtyFour) {
