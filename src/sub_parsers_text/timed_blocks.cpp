@@ -58,8 +58,31 @@ constexpr std::string_view kUsualArrow = " --> ";
 // numbers) and is passed to the general reading at once.
 constexpr size_t kShortestUsualTiming = 27;
 
+// The commonest of them, with two hour digits on both sides, is four words
+// at fixed places ("hh:mm:ss", ",mmm -->", " hh:mm:s", "s:ss,mmm", the last
+// two overlapping), checked with one test.
+constexpr size_t kTwoDigitTiming = 29;
+
+inline bool read_two_digit_timing(const char *p, int *start_ms, int *end_ms) {
+  constexpr sub_shape8 kStart("00:00:00"), kStartEnd(".000 -->"), kEnd(" 00:00:0"), kEndEnd("0:00.000");
+  const uint64_t start = sub_load8_le(p), start_end = sub_load8_le(p + 8), end = sub_load8_le(p + 16),
+                 end_end = sub_load8_le(p + 21);
+  if ((kStart.misfit(start) | kStartEnd.misfit(start_end) | kEnd.misfit(end) | kEndEnd.misfit(end_end)) != 0)
+    return false;
+  const uint64_t start_pairs = sub_word_digit_pairs(start), end_pairs = sub_word_digit_pairs(end),
+                 end_end_pairs = sub_word_digit_pairs(end_end);
+  *start_ms = static_cast<int>((start_pairs & 0xFF) * 3600000 + (start_pairs >> 24 & 0xFF) * 60000 +
+                               (start_pairs >> 48 & 0xFF) * 1000) +
+              sub_three_digits_word(start_end, 1);
+  *end_ms = static_cast<int>((end_pairs >> 8 & 0xFF) * 3600000 + (end_pairs >> 32 & 0xFF) * 60000 +
+                             (end_end_pairs >> 16 & 0xFF) * 1000) +
+            sub_three_digits_word(end_end, 5);
+  return true;
+}
+
 inline bool read_usual_timing(std::string_view line, int *start_ms, int *end_ms) {
   if (line.size() < kShortestUsualTiming || !sub_is_digit(static_cast<unsigned char>(line[0]))) return false;
+  if (line.size() >= kTwoDigitTiming && read_two_digit_timing(line.data(), start_ms, end_ms)) return true;
   int start, end;
   size_t len = sub_read_fixed_hms_ms(line, &start);
   if (len == 0 || line.substr(len, kUsualArrow.size()) != kUsualArrow) return false;

@@ -52,13 +52,16 @@ class sub_shape8 {
   // The 8 bytes at p (all readable) fit the shape.
   bool matches(const char *p) const { return matches(sub_load8_le(p)); }
   // The same for bytes loaded with sub_load8_le.
-  bool matches(uint64_t v) const {
+  bool matches(uint64_t v) const { return misfit(v) == 0; }
+  // Zero when bytes loaded with sub_load8_le fit the shape, so that several
+  // words are checked with one test of their misfits or'ed together.
+  uint64_t misfit(uint64_t v) const {
     // Zero where a fixed byte matches, 0 to 9 where a digit stands at a
     // digit position. A byte of 0x80 or more fails on its own high bit, and
     // only such a byte can carry into its neighbour in the addition.
     uint64_t d = (v | fold_) ^ want_;
     constexpr uint64_t kHigh = 0x8080808080808080u, kAboveNine = 0x7676767676767676u;
-    return (d & ~digits_) == 0 && (((d + kAboveNine) | d) & kHigh) == 0;
+    return (d & ~digits_) | (((d + kAboveNine) | d) & kHigh);
   }
 
  private:
