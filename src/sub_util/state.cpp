@@ -261,6 +261,34 @@ bool views_in_text_order(const sub_state &st, const sub_line *lines, int count) 
   return true;
 }
 
+// Appends a cue to an array with room for it.
+inline int append_cue(sub_state &st, int32_t start_ms, int32_t end_ms, sub_strlist lines) {
+  st.cues[st.cue_count] = sub_cue{start_ms, end_ms, lines, 0, 0, 0, SUB_DEFAULT_FONTSIZE};
+  return st.cue_count++;
+}
+
+// A cue for the current state, the cue array grown first when it is full.
+// Out of line: the calls it may make stay out of sub_cue_add's usual step.
+__attribute__((noinline)) int add_cue_general(int32_t start_ms, int32_t end_ms) {
+  sub_state &st = sub_cur();
+  if (st.cue_count >= st.cue_cap) {
+    if (st.cue_cap > INT32_MAX / 2) return cue_array_full(st);
+    if (!resize_cues(st, st.cue_cap ? st.cue_cap * 2 : 16)) return cue_array_full(st);
+  }
+  return append_cue(st, start_ms, end_ms, sub_strlist{});
+}
+
+inline int add_cue_line(sub_state &st, int index, const char *text, size_t n) {
+  if (!valid_cue(st, index)) return -1;
+  return push_line(st, &st.cues[index].lines, text, n, true);
+}
+
+// The same while another state is current: its lookup is a call, kept out
+// of sub_cue_add_line_n's usual step.
+__attribute__((noinline)) int add_cue_line_elsewhere(int index, const char *text, size_t n) {
+  return add_cue_line(sub_cur(), index, text, n);
+}
+
 // The whole cue in one step, when its lines are views ended as they are
 // stored and both the cue array and the current chunk have room at hand;
 // -1, with nothing changed, otherwise. It makes no call, so that it saves
@@ -280,8 +308,7 @@ inline int add_cue_of_views(sub_state &st, int32_t start_ms, int32_t end_ms, con
     st.text[static_cast<size_t>(lines[i].text - st.text) + lines[i].len] = '\0';
   }
   st.last_view = lines[count - 1];
-  st.cues[st.cue_count] = sub_cue{start_ms, end_ms, {items, count, count}, 0, 0, 0, SUB_DEFAULT_FONTSIZE};
-  return st.cue_count++;
+  return append_cue(st, start_ms, end_ms, sub_strlist{items, count, count});
 }
 
 // Every other cue: the cue, then its lines one by one. Out of line, so that
@@ -350,17 +377,12 @@ void sub_strlist_free(sub_strlist *list) {
 }
 
 int sub_cue_add(int32_t start_ms, int32_t end_ms) {
-  sub_state &st = sub_cur();
-  if (st.cue_count >= st.cue_cap) {
-    if (st.cue_cap > INT32_MAX / 2) return cue_array_full(st);
-    if (!resize_cues(st, st.cue_cap ? st.cue_cap * 2 : 16)) return cue_array_full(st);
-  }
-  sub_cue *cue = &st.cues[st.cue_count];
-  *cue = sub_cue{};
-  cue->start_ms = start_ms;
-  cue->end_ms = end_ms;
-  cue->danmu_fontsize = SUB_DEFAULT_FONTSIZE;
-  return st.cue_count++;
+  // The current state is looked up here only when it is g_sub: the other
+  // case's thread-local lookup is a call, which would have this step save
+  // registers.
+  if (g_sub_other_scopes.load(std::memory_order_relaxed) == 0 && g_sub.cue_count < g_sub.cue_cap)
+    return append_cue(g_sub, start_ms, end_ms, sub_strlist{});
+  return add_cue_general(start_ms, end_ms);
 }
 
 void sub_cues_reserve(size_t n) {
@@ -376,9 +398,8 @@ int sub_cue_add_line(int index, const char *text) {
 }
 
 int sub_cue_add_line_n(int index, const char *text, size_t n) {
-  sub_state &st = sub_cur();
-  if (!valid_cue(st, index)) return -1;
-  return push_line(st, &st.cues[index].lines, text, n, true);
+  if (g_sub_other_scopes.load(std::memory_order_relaxed) == 0) return add_cue_line(g_sub, index, text, n);
+  return add_cue_line_elsewhere(index, text, n);
 }
 
 int sub_cue_add_with_lines(int32_t start_ms, int32_t end_ms, const sub_line *lines, int count) {

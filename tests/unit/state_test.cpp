@@ -284,19 +284,28 @@ TEST_F(State, ACueWithItsLinesHoldsWhatItsLinesOneByOneLeave) {
   }
 }
 
-// Another thread's state, or a document's, gets the cue, not g_sub.
-TEST_F(State, ACueWithItsLinesGoesToTheCurrentState) {
+// Another thread's state, or a document's, gets the cues and lines, not
+// g_sub, even where g_sub has room at hand.
+TEST_F(State, CuesAndLinesGoToTheCurrentState) {
+  ASSERT_EQ(sub_cue_add_line(sub_cue_add(0, 1), "kept"), 0);
   sub_state other = sub_state_empty();
   {
     sub_state_scope scope(&other);
     const sub_line lines[] = {{"a", 1}, {"b", 1}};
     EXPECT_EQ(sub_cue_add_with_lines(5, 6, lines, 2), 0);
+    EXPECT_EQ(sub_cue_add(7, 8), 1);
+    EXPECT_EQ(sub_cue_add_line_n(1, "c", 1), 0);
+    EXPECT_EQ(sub_cue_add_line_n(2, "d", 1), -1) << "no such cue in this state";
   }
-  EXPECT_EQ(g_sub.cue_count, 0);
-  ASSERT_EQ(other.cue_count, 1);
+  ASSERT_EQ(g_sub.cue_count, 1);
+  EXPECT_EQ(g_sub.cues[0].lines.count, 1);
+  ASSERT_EQ(other.cue_count, 2);
   EXPECT_EQ(other.cues[0].start_ms, 5);
   ASSERT_EQ(other.cues[0].lines.count, 2);
   EXPECT_STREQ(other.cues[0].lines.items[1].text, "b");
+  EXPECT_EQ(other.cues[1].end_ms, 8);
+  ASSERT_EQ(other.cues[1].lines.count, 1);
+  EXPECT_STREQ(other.cues[1].lines.items[0].text, "c");
   sub_state_release(other);
 }
 
