@@ -244,17 +244,42 @@ const char *plain_quoted(const char *p, const char *end, std::string_view *value
   return nullptr;
 }
 
+// <p begin="hh:mm:ss.fff" end="hh:mm:ss.fff", the commonest start of all,
+// checked 8 bytes at a time and its clock times read where they stand: the
+// values usual_paragraph_start takes, and what ttml_usual_clock reads them
+// to. Just past the end value's quote, or null.
+const char *fixed_clock_start(const char *at, const char *end, std::string_view *begin_end, int *clocks) {
+  constexpr size_t kLength = 42, kBeginAt = 10, kEndAt = 29, kClock = 12;
+  constexpr sub_shape8 kHead("<p begin"), kMiddle("\" end=\"0");  // the '0' is end's first digit
+  if (static_cast<size_t>(end - at) < kLength || !kHead.matches(at) || at[8] != '=' || at[9] != '"' ||
+      !kMiddle.matches(at + kBeginAt + kClock) || at[kLength - 1] != '"')
+    return nullptr;
+  const std::string_view begin(at + kBeginAt, kClock), stop(at + kEndAt, kClock);
+  if (sub_read_fixed_hms_ms(begin, &clocks[0]) != kClock || sub_read_fixed_hms_ms(stop, &clocks[1]) != kClock)
+    return nullptr;
+  begin_end[0] = begin;
+  begin_end[1] = stop;
+  return at + kLength;
+}
+
 // <p begin="..." end="...": how most files start a paragraph. The lookup
 // would find begin and end at the first two '=' signs and nothing else
 // before the end value's quote, so the two values are taken where they
 // stand (begin_end[0], [1]) and only the rest of the tag is left to the
-// lookup. Just past that quote, or null for any other start.
-const char *usual_paragraph_start(const char *at, const char *end, std::string_view *begin_end) {
+// lookup. clocks[0] and [1] are the values read by ttml_usual_clock. Just
+// past that quote, or null for any other start.
+const char *usual_paragraph_start(const char *at, const char *end, std::string_view *begin_end, int *clocks) {
+  if (const char *rest = fixed_clock_start(at, end, begin_end, clocks)) return rest;
   constexpr std::string_view kBegin = "<p begin=\"", kEnd = " end=\"";
   if (static_cast<size_t>(end - at) < kBegin.size() || memcmp(at, kBegin.data(), kBegin.size()) != 0) return nullptr;
   const char *p = plain_quoted(at + kBegin.size(), end, &begin_end[0]);
   if (!p || static_cast<size_t>(end - p) < kEnd.size() || memcmp(p, kEnd.data(), kEnd.size()) != 0) return nullptr;
-  return plain_quoted(p + kEnd.size(), end, &begin_end[1]);
+  p = plain_quoted(p + kEnd.size(), end, &begin_end[1]);
+  if (p) {
+    clocks[0] = ttml_usual_clock(begin_end[0]);
+    clocks[1] = ttml_usual_clock(begin_end[1]);
+  }
+  return p;
 }
 
 // The '>' of a usual paragraph start, from `rest` just past its end value:
@@ -400,9 +425,11 @@ class ttml_scan {
     // Attributes are read from the first kParagraphTagMax bytes of the tag.
     static constexpr std::string_view kNames[] = {"begin", "end", "dur", "timeContainer"};
     std::string_view values[4];  // in place in the tag, each read once
-    const char *rest = usual_paragraph_start(at, end_, values);
+    int clocks[2] = {-1, -1};
+    const char *rest = usual_paragraph_start(at, end_, values, clocks);
     const char *gt = rest ? untimed_tail_end(rest, end_) : nullptr;
-    const bool untimed_tail = gt != nullptr;  // neither dur nor timeContainer
+    // Neither dur nor timeContainer, and clock times for begin and end.
+    const bool clocked = gt && clocks[0] >= 0 && clocks[1] >= 0;
     if (!gt)
       gt = rest ? xml_find_tag_attrs(rest, end_, kParagraphTagMax - static_cast<size_t>(rest - at), kNames + 2,
                                      values + 2, 2, kValueSize)
@@ -416,10 +443,10 @@ class ttml_scan {
       cursor_ = gt + 1;
       return true;
     }
-    ttml_span model;
-    if (!untimed_tail || !timeline_.clocked_paragraph(begin, end, &model))
-      model = timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"),
-                                  std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
+    ttml_span model = clocked
+                          ? timeline_.clocked_paragraph(clocks[0], clocks[1])
+                          : timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"),
+                                                std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
 
     int64_t offset = div_offset();
     int64_t b = begin.empty() ? -1 : attr_time(model.begin_clock, begin, &timing_);

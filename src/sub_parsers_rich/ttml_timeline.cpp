@@ -47,14 +47,6 @@ int64_t frames_field_ms(std::string_view value, const ttml_timing &rates, unsign
   return ms > 0 ? ms : 0;
 }
 
-// The usual "h:mm:ss.fff" as the whole value, read at fixed positions (what
-// sub_parse_hms_ms_view gives for it); it has no frames field. -1 for any
-// other spelling.
-int usual_clock(std::string_view value) {
-  int ms = -1;
-  return !value.empty() && sub_read_fixed_hms_ms(value, &ms) == value.size() ? ms : -1;
-}
-
 // A begin, end or dur value: a clock time, else an offset time; -1 when
 // absent, unreadable or negative. Default rates are noted, not warned about.
 // *clock (when asked for) is the value read as a clock time alone, -1 when
@@ -82,9 +74,9 @@ timing_values read_values(std::string_view begin, std::string_view end, std::str
                           const ttml_timing &rates) {
   timing_values v{};
   // Most values are clock times of the usual spelling.
-  v.begin_clock = usual_clock(begin);
+  v.begin_clock = ttml_usual_clock(begin);
   v.begin = v.begin_clock >= 0 ? v.begin_clock : model_time(begin, rates, &v.defaults, &v.begin_clock);
-  v.end_clock = usual_clock(end);
+  v.end_clock = ttml_usual_clock(end);
   v.end = v.end_clock >= 0 ? v.end_clock : model_time(end, rates, &v.defaults, &v.end_clock);
   v.dur = model_time(dur, rates, &v.defaults);
   v.end_unreadable = (!end.empty() && v.end < 0) || (!dur.empty() && v.dur < 0);
@@ -249,17 +241,14 @@ ttml_span ttml_timeline::paragraph(std::string_view begin, std::string_view end,
   return span;
 }
 
-bool ttml_timeline::clocked_paragraph(std::string_view begin, std::string_view end, ttml_span *span) {
-  const int begin_clock = usual_clock(begin), end_clock = usual_clock(end);
-  if (begin_clock < 0 || end_clock < 0) return false;
+ttml_span ttml_timeline::clocked_paragraph(int begin_ms, int end_ms) {
   // As read_values has them; with an end of its own the paragraph's spans
   // do not count.
-  const timing_values v{begin_clock, end_clock, -1, false, 0, begin_clock, end_clock};
+  const timing_values v{begin_ms, end_ms, -1, false, 0, begin_ms, end_ms};
   frame &container = frames_[depth_ - 1];
   placed p = place(container.seq ? container.next_begin : container.begin, container.end, container.active, v);
-  *span = ttml_span{p.begin, p.end, p.active, true, container.defaults, begin_clock, end_clock};
   end_child(container, p.begin, p.end);
-  return true;
+  return ttml_span{p.begin, p.end, p.active, true, container.defaults, begin_ms, end_ms};
 }
 
 // An open child keeps a seq container's next child at its own begin.

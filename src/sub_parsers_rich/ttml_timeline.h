@@ -14,8 +14,17 @@
 #include <string_view>
 
 #include "sub_parsers_rich/ttml.h"
+#include "sub_util/timestamp.h"
 
 constexpr int64_t kTtmlOpen = -1;  // an end that nothing in the document sets
+
+// A begin or end value that is the usual "h:mm:ss.fff" whole (1 to 3 hour
+// digits, '.' or ','), read at fixed positions to what the timeline reads
+// it to; it has no frames field. -1 for any other value.
+inline int ttml_usual_clock(std::string_view value) {
+  int ms = -1;
+  return !value.empty() && sub_read_fixed_hms_ms(value, &ms) == value.size() ? ms : -1;
+}
 
 struct ttml_span {
   int64_t begin;           // ms from the start of the document
@@ -43,10 +52,9 @@ class ttml_timeline {
   ttml_span paragraph(std::string_view begin, std::string_view end, std::string_view dur, bool seq,
                       std::string_view content, const ttml_timing &rates);
   // The same for the usual paragraph, one with neither dur nor
-  // timeContainer whose begin and end are clock times of the usual
-  // hh:mm:ss.fff spelling: what paragraph() gives, in *span. False, and
-  // nothing done, for any other begin or end.
-  bool clocked_paragraph(std::string_view begin, std::string_view end, ttml_span *span);
+  // timeContainer whose begin and end read as the usual clock times
+  // begin_ms and end_ms (ttml_usual_clock): what paragraph() gives for it.
+  ttml_span clocked_paragraph(int begin_ms, int end_ms);
 
  private:
   struct frame {

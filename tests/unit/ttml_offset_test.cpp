@@ -219,8 +219,7 @@ TEST(TtmlTimeline, ValuesInPlaceReadAsCopies) {
 // A paragraph whose begin and end are usual clock times is placed by
 // clocked_paragraph as paragraph() places it: the same span, in every kind
 // of container, after another paragraph, and the same place for the
-// paragraph after it. Any other
-// begin or end is left to paragraph().
+// paragraph after it. Any other begin or end is no usual clock time.
 TEST(TtmlTimeline, ClockedParagraphPlacesAsTheGeneralWay) {
   struct container {
     const char *tag;
@@ -255,9 +254,11 @@ TEST(TtmlTimeline, ClockedParagraphPlacesAsTheGeneralWay) {
       }
       for (ttml_timeline *t : {&general, &clocked}) t->paragraph("0.2s", "0.7s", "", false, "", rates);
       const std::string name = (context.empty() ? std::string("none") : context.back().tag) + " " + c.begin;
-      ttml_span want = general.paragraph(c.begin, c.end, "", false, "", rates), got{};
-      ASSERT_EQ(clocked.clocked_paragraph(c.begin, c.end, &got), c.clocked) << name;
+      const int begin_ms = ttml_usual_clock(c.begin), end_ms = ttml_usual_clock(c.end);
+      ASSERT_EQ(begin_ms >= 0 && end_ms >= 0, c.clocked) << name;
       if (!c.clocked) continue;
+      ttml_span want = general.paragraph(c.begin, c.end, "", false, "", rates);
+      ttml_span got = clocked.clocked_paragraph(begin_ms, end_ms);
       EXPECT_EQ(got.begin, want.begin) << name;
       EXPECT_EQ(got.end, want.end) << name;
       EXPECT_EQ(got.active, want.active) << name;
