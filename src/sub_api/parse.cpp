@@ -65,8 +65,10 @@ int finish(int rc, int id) { return rc == SUB_OK ? succeed(id) : fail(rc); }
 int run(int id, bool last_reader) {
   const sub_format_desc *format = sub_format_find(id);
   sub_state &st = sub_cur();
-  int rc = last_reader && format->parse_in_place ? format->parse_in_place(st.text, st.text_len)
-                                                 : format->parse(st.text, st.text_len);
+  bool in_place = last_reader && format->parse_in_place;
+  int rc = in_place ? format->parse_in_place(st.text, st.text_len) : format->parse(st.text, st.text_len);
+  // What the decoder learnt of the text no longer holds once it is rewritten.
+  if (in_place) st.text_strict_utf8 = st.text_nul_free = false;
   if (st.out_of_memory) rc = SUB_ERR_NOMEM;
   sub_attempt_record(id, rc);
   return rc;

@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sub_util/json_escape.h"
 #include "sub_util/memory.h"
 #include "sub_util/state.h"
@@ -317,19 +321,86 @@ auto best_escaper() {
   return escapers[count - 1].escape;
 }
 
+// The bytes of a line up to the first one JSON escapes ('"', '\\' or a
+// control character), copied to d; returns how many there are. With SSE2,
+// 16 at a time: up to 15 bytes past the line are read and written, which
+// its slack and the room for its escapes hold.
+size_t copy_unescaped(char *d, const char *s, size_t n) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), last_control = _mm_set1_epi8(0x1F);
+  for (size_t i = 0; i < n; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), bytes);
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+    __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+    auto escapes = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, quotes)));
+    if (n - i < 16) escapes &= (1u << (n - i)) - 1;
+    if (escapes) return i + static_cast<size_t>(__builtin_ctz(escapes));
+  }
+  return n;
+#else
+  size_t i = 0;
+  for (; i < n; i++) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == '"' || c == '\\') break;
+    d[i] = s[i];
+  }
+  return i;
+#endif
+}
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whether the n > 0 bytes at s, which stand unchanged in a strict UTF-8 text
+// from the start of a sequence, end with a whole sequence rather than inside
+// one (in such a text, at most three continuation bytes follow a lead).
+bool ends_whole_sequence(const char *s, size_t n) {
+  // A lead among the last three bytes that wants more bytes than follow it.
+  auto back = [&](size_t k) { return k <= n ? static_cast<unsigned char>(s[n - k]) : 0; };
+  return back(1) < 0xC0 && back(2) < 0xE0 && back(3) < 0xF0;
+}
+
 // What writes the members of the cues: the numbers, each guessing from the
 // cues before, the font sizes and the lines.
 struct member_writers {
+  explicit member_writers(const sub_state &st)
+      : text(st.text_strict_utf8 ? st.text : nullptr), text_len(st.text_strict_utf8 ? st.text_len : 0) {}
+
   decimal_member start, end, mode, color;
   real_writer fontsize;
   // The lines' escaper, looked up once rather than for each line.
   char *(*escape)(char *dst, const char *s, size_t n, size_t readable) = best_escaper();
+  // The decoded text when it is strict UTF-8, else null. Since it was
+  // checked, each of its bytes is as it was or a NUL written over it (after
+  // a line kept in it), a control character, which a line's escaping looks
+  // for.
+  const char *text;
+  size_t text_len;
+
+  // The n bytes at s escaped. A line that stands in the strict text is
+  // strict itself up to its first byte to escape, if it starts with a
+  // sequence and no NUL was written at that byte; so is all of it if it has
+  // none and ends with a whole sequence. Those bytes are copied as they are,
+  // and only the rest goes through the escaper and its UTF-8 check.
+  char *put_text(char *d, const char *s, size_t n) const {
+    auto at = static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(s) - reinterpret_cast<uintptr_t>(text));
+    // Without a strict text, text_len is 0; n - 1 wraps for an empty line.
+    if (at < text_len && n - 1 < text_len - at && !is_continuation(*s)) {
+      size_t plain = copy_unescaped(d, s, n);
+      if (plain == n) {
+        if (ends_whole_sequence(s, n)) return d + n;
+      } else if (s[plain] != '\0') {
+        return escape(d + plain, s + plain, n - plain, n - plain + kLineSlack);
+      }
+    }
+    return escape(d, s, n, n + kLineSlack);
+  }
 };
 
 // A line, quoted, into room made for sub_json_escape_room(n) + 2 bytes.
 char *put_line(char *d, const member_writers &members, const sub_line &line) {
   *d++ = '"';
-  d = members.escape(d, line.text, line.len, line.len + kLineSlack);
+  d = members.put_text(d, line.text, line.len);
   *d++ = '"';
   return d;
 }
@@ -428,7 +499,7 @@ int sub_build_json(sub_state &st, const char *format_name) {
   size_t plain = measured ? kAround + name_len + plain_length(st, 0) : 0;
   if (measured && !out.reserve(plain, with_margin(plain))) return -1;
   if (!out.append("{\"format\":\"") || !out.append(format_name, name_len) || !out.append("\",\"cues\":[")) return -1;
-  member_writers members;
+  member_writers members(st);
   for (int i = 0; i < st.cue_count; i++) {
     const sub_cue &cue = st.cues[i];
     size_t room = cue_room(cue);

@@ -127,8 +127,9 @@ struct sub_state {
   char *text;         // the input decoded to UTF-8, NUL-terminated, owned
   size_t text_len;
   // What the decoder learnt of the text as it decoded it, false when it did
-  // not learn it: that it is strict UTF-8, and that none of its text_len
-  // bytes is 0 (the NULs that end cue lines kept in it come later).
+  // not learn it or a parser has since rewritten the text in place: that it
+  // is strict UTF-8, and that none of its text_len bytes is 0 (the NULs that
+  // end cue lines kept in it come later).
   bool text_strict_utf8;
   bool text_nul_free;
   // The last cue line stored as a view of text in this parse (text null when

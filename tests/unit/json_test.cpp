@@ -31,7 +31,7 @@ std::string reference_document() {
     yyjson_mut_obj_add_int(doc, obj, "end", cue.end_ms);
     yyjson_mut_val *lines = yyjson_mut_obj_add_arr(doc, obj, "lines");
     for (int k = 0; k < cue.lines.count; k++) {
-      const std::string line = cue.lines.items[k].text;
+      const std::string line(cue.lines.items[k].text, cue.lines.items[k].len);
       const std::string repaired = fuzzcheck::repair_utf8(line.data(), line.size());
       yyjson_mut_arr_add_strncpy(doc, lines, repaired.data(), repaired.size());
     }
@@ -271,6 +271,105 @@ TEST_F(Json, DocumentsOfEverySizeInTheBlockOfTheLast) {
     }
     last_cap = g_sub.result_json_cap;
   }
+}
+
+// Lines kept as views of a decoded text that is strict UTF-8, as a parse
+// leaves them: each ended by a NUL written over the byte after it, and
+// maybe crossing NULs that an earlier parser of the same text wrote. A view
+// may begin or end inside a sequence, or hold a NUL written over one of its
+// bytes; all of that must still be replaced, and the bytes to escape found
+// at every place in and around the 16-byte blocks.
+class JsonOfViews : public Json {
+ protected:
+  struct view {
+    size_t at, len;
+  };
+
+  // Makes text the state's decoded text, known strict, with NULs written
+  // at earlier_nuls, then stores the views (in order, each beginning after
+  // the end byte of the last) and ends them, and checks the document.
+  static void check(const std::string &text, const std::vector<size_t> &earlier_nuls, const std::vector<view> &views,
+                    const std::string &what) {
+    sub_state_reset();
+    ASSERT_TRUE(fuzzcheck::repair_utf8(text.data(), text.size()) == text) << what;
+    auto *copy = static_cast<char *>(malloc(text.size() + SUB_TEXT_PADDING));
+    memcpy(copy, text.data(), text.size());
+    memset(copy + text.size(), 0, SUB_TEXT_PADDING);
+    g_sub.text = copy;
+    g_sub.text_len = text.size();
+    g_sub.text_strict_utf8 = true;
+    for (size_t at : earlier_nuls) copy[at] = '\0';
+    g_sub.detected_format = SUB_FORMAT_SRT;
+    for (const view &v : views) {
+      int index = sub_cue_add(static_cast<int32_t>(v.at), static_cast<int32_t>(v.len));
+      ASSERT_EQ(sub_cue_add_line_n(index, copy + v.at, v.len), 0) << what;
+      ASSERT_EQ(g_sub.cues[index].lines.items[0].text, copy + v.at) << what << ": not kept as a view";
+    }
+    sub_cues_terminate_views();
+    ASSERT_EQ(sub_build_json(g_sub, "srt"), 0) << what;
+    ASSERT_EQ(std::string(g_sub.result_json), reference_document()) << what;
+  }
+};
+
+TEST_F(JsonOfViews, CutSequencesAndNulsAreReplaced) {
+  // "é" is C3 A9, "字" E5 AD 97, "😀" F0 9F 98 80.
+  const std::string text = "aé字😀b\"c\\d\te字é😀f";
+  struct step {
+    const char *what;
+    std::vector<size_t> nuls;
+    std::vector<view> views;
+  };
+  const step steps[] = {
+      {"whole sequences", {}, {{0, 3}, {4, 3}, {8, 4}}},
+      {"begins inside a sequence", {}, {{2, 5}, {9, 3}}},
+      {"ends after a two-byte lead", {}, {{0, 2}}},
+      {"ends inside a three-byte sequence", {}, {{0, 4}, {5, 1}}},
+      {
+          "ends inside a four-byte sequence",
+          {},
+          {{0, 7}},
+      },
+      {"ends one short of a four-byte sequence", {}, {{0, 9}}},
+      {"ends on each escape", {}, {{0, 13}, {14, 2}, {17, 1}}},
+      {"begins on an escape", {}, {{13, 10}}},
+      {"an earlier NUL over a continuation", {2}, {{0, 12}}},
+      {"an earlier NUL over a lead, then an escape", {4}, {{0, 16}}},
+      {"an escape, then an earlier NUL", {17}, {{0, 26}}},
+      {"an earlier NUL at the start", {0}, {{0, 5}}},
+  };
+  for (const step &s : steps) check(text, s.nuls, s.views, s.what);
+}
+
+TEST_F(JsonOfViews, RandomViewsMatchYyjson) {
+  static const char *const kPieces[] = {"a", " ", "é", "字", "😀", "\"", "\\", "\t", "\x7f", "0123456789abcdef"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; round++) {
+    std::string text;
+    while (text.size() < 400) text += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
+    std::vector<size_t> nuls;
+    for (int i = static_cast<int>(rng() % 4); i > 0; i--) nuls.push_back(rng() % text.size());
+    std::vector<view> views;
+    for (size_t at = rng() % 3; at < text.size(); at += 1 + rng() % 3) {
+      size_t len = 1 + rng() % 48;
+      if (at + len > text.size()) break;
+      views.push_back({at, len});
+      at += len;
+    }
+    check(text, nuls, views, "round " + std::to_string(round));
+  }
+}
+
+// A parser that rewrites the text in place (acfun's, as its last reader)
+// leaves it no longer known to be strict, so that no line kept in it is
+// taken to be.
+TEST_F(JsonOfViews, TextRewrittenInPlaceIsNoLongerKnownStrict) {
+  const std::string file = R"([[{"c":"1.0,255,1,25,u,1","m":"x\u00e9y"}]])";
+  ASSERT_EQ(sub_parse(file.data(), file.size(), SUB_FORMAT_AUTO, nullptr), SUB_OK);
+  EXPECT_TRUE(g_sub.text_strict_utf8);
+  ASSERT_EQ(sub_parse(file.data(), file.size(), SUB_FORMAT_ACFUN, nullptr), SUB_OK);
+  EXPECT_FALSE(g_sub.text_strict_utf8);
+  EXPECT_STREQ(sub_result_json(), R"({"format":"acfun","cues":[{"start":1000,"end":4000,"lines":["xéy"],"danmu":true,)"
+                                  R"("mode":1,"color":255,"fontsize":25.0}]})");
 }
 
 // A font size JSON cannot hold is written as null rather than losing the
