@@ -241,24 +241,20 @@ int push_line(sub_state &st, sub_strlist *list, const char *text, size_t n, bool
 }
 
 // Whether the count lines may all be kept as views that get their NUL as
-// they are stored: none is empty, they lie inside the text in the order they
-// stand there, each beginning after the end byte of the one before, the
-// first after the last view stored. No NUL written after one then falls
-// inside another.
+// they are stored: none is empty, each begins after the end byte of the one
+// before (the first after the last view stored), and so the first after the
+// text's start and the last before its end are enough to have all inside
+// it. No NUL written after one then falls inside another.
 bool views_in_text_order(const sub_state &st, const sub_line *lines, int count) {
-  const uintptr_t first = reinterpret_cast<uintptr_t>(lines[0].text);
-  const sub_line &last = lines[count - 1];
-  const uintptr_t span_end = reinterpret_cast<uintptr_t>(last.text) + last.len;
-  if (span_end <= first || !inside_text(st, lines[0].text, span_end - first)) return false;
-  if (st.last_view.text && first <= reinterpret_cast<uintptr_t>(st.last_view.text) + st.last_view.len) return false;
-  if (lines[0].len == 0) return false;
-  for (int i = 1; i < count; i++) {
-    const sub_line &before = lines[i - 1];
-    if (lines[i].len == 0 ||
-        reinterpret_cast<uintptr_t>(lines[i].text) <= reinterpret_cast<uintptr_t>(before.text) + before.len)
-      return false;
+  // 0 when there is no last view: any line begins after it.
+  uintptr_t end_before = reinterpret_cast<uintptr_t>(st.last_view.text) + st.last_view.len;
+  for (int i = 0; i < count; i++) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(lines[i].text);
+    if (at <= end_before || lines[i].len == 0) return false;
+    end_before = at + lines[i].len;
   }
-  return true;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(st.text);
+  return reinterpret_cast<uintptr_t>(lines[0].text) >= base && end_before - base <= st.text_len;
 }
 
 // Appends a cue to an array with room for it.

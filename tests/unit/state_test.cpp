@@ -284,6 +284,30 @@ TEST_F(State, ACueWithItsLinesHoldsWhatItsLinesOneByOneLeave) {
   }
 }
 
+// Bytes just before the decoded text, in the same block, are no part of it:
+// a line of them is copied, and the bytes stay as they were, even where the
+// cue's last line is in the text.
+TEST_F(State, LinesBeforeTheTextAreCopied) {
+  char block[] = "abc\ndef\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
+  g_sub.text = block + 4;
+  g_sub.text_len = 3;
+  struct not_owned {  // the text is not the state's to free
+    ~not_owned() { g_sub.text = nullptr; }
+  } text_given_back;
+  sub_cue_add_line(sub_cue_add(0, 1), "first");  // the arena's first chunk
+  {
+    sub_views_end_as_stored scope;
+    const sub_line lines[] = {{block, 3}, {block + 4, 3}};
+    ASSERT_EQ(sub_cue_add_with_lines(1, 2, lines, 2), 1);
+  }
+  const sub_strlist &stored = g_sub.cues[1].lines;
+  ASSERT_EQ(stored.count, 2);
+  EXPECT_NE(stored.items[0].text, block);
+  EXPECT_STREQ(stored.items[0].text, "abc");
+  EXPECT_EQ(stored.items[1].text, block + 4) << "kept in the text";
+  EXPECT_EQ(block[3], '\n');
+}
+
 // Another thread's state, or a document's, gets the cues and lines, not
 // g_sub, even where g_sub has room at hand.
 TEST_F(State, CuesAndLinesGoToTheCurrentState) {
