@@ -169,7 +169,8 @@ bool read_usual_time(std::string_view content, size_t colon, int32_t *ms) {
 // the line that is. Returns the tag's length through the ']' with the time
 // in *ms, or 0 for any other tag. The minutes, digits and point count are
 // those read_usual_time finds in the same content, so the time is the same.
-size_t read_short_time(const char *s, size_t avail, int32_t *ms) {
+// Inline: it runs for nearly every tag of a file.
+inline size_t read_short_time(const char *s, size_t avail, int32_t *ms) {
   constexpr size_t kWord = 8;
   if (avail < kWord) return 0;
   uint64_t minutes;
@@ -198,7 +199,9 @@ size_t read_short_time(const char *s, size_t avail, int32_t *ms) {
     scale = 1e3;
     len++;
   }
-  *ms = minutes_seconds_ms(static_cast<double>(minutes), static_cast<double>(mantissa) / scale);
+  // minutes_seconds_ms for a time that is never negative nor NaN.
+  double total = (static_cast<double>(minutes) * 60.0 + static_cast<double>(mantissa) / scale) * 1000.0;
+  *ms = total < static_cast<double>(INT32_MAX) ? static_cast<int32_t>(total) : INT32_MAX;
   return len;
 }
 
