@@ -123,12 +123,47 @@ size_t group_end(std::string_view text, size_t open) {
   return close == std::string_view::npos ? close : open + 1 + close;
 }
 
+// A cue being read: its times, then its lines. The lines that stand alone
+// in the text are held until its text is read, so that the cue is stored
+// with them in one step; a line gathered in the buffer, which does not last,
+// or one beyond those held, has the cue stored at once and follows it.
+class cue_being_read {
+ public:
+  cue_being_read(int32_t start_ms, int32_t end_ms) : start_ms_(start_ms), end_ms_(end_ms) {}
+  // n > 0 bytes of the text, which stay where they stand.
+  void add_view(const char *p, size_t n) {
+    if (index_ == kNotStored && count_ < kHeldMax) {
+      held_[count_++] = {p, n};
+      return;
+    }
+    add_now(p, n);
+  }
+  void add_now(const char *p, size_t n) {
+    store();
+    sub_cue_add_line_n(index_, p, n);
+  }
+  // The cue with the lines held, unless it is stored already.
+  void store() {
+    if (index_ != kNotStored) return;
+    index_ = count_ ? sub_cue_add_with_lines(start_ms_, end_ms_, held_, count_) : sub_cue_add(start_ms_, end_ms_);
+  }
+
+ private:
+  static constexpr int kNotStored = -2;  // sub_cue_add's failure is -1
+  static constexpr int kHeldMax = 8;
+  int32_t start_ms_;
+  int32_t end_ms_;
+  int index_ = kNotStored;
+  int count_ = 0;
+  sub_line held_[kHeldMax];
+};
+
 // Appends the text's lines to the cue: "|" separates them, style groups are
 // dropped, empty lines are not appended. A line is cut at 65535 bytes and the
 // rest of the text dropped. The parse's text may be read up to readable_end,
 // past the end of this one. False when memory ran out; otherwise the buffer
 // is left empty, as it was found.
-bool add_text_lines(int cue, std::string_view text, const char *readable_end, sub_cue_line_buffer &line) {
+bool add_text_lines(cue_being_read &cue, std::string_view text, const char *readable_end, sub_cue_line_buffer &line) {
   // Every "|" and "{" of the text is found in one pass, 64 bytes at a time;
   // the ones inside a group or a run already taken are passed over.
   auto marks_at = [&](size_t block) {
@@ -138,11 +173,11 @@ bool add_text_lines(int cue, std::string_view text, const char *readable_end, su
   };
   uint64_t first_marks = marks_at(0);
   if (first_marks == 0 && text.size() <= 64) {  // one short plain line, the usual text
-    if (!text.empty()) sub_cue_add_line_n(cue, text.data(), text.size());
+    if (!text.empty()) cue.add_view(text.data(), text.size());
     return true;
   }
   auto flush = [&] {
-    if (line.size()) sub_cue_add_line_n(cue, line.view().data(), line.size());
+    if (line.size()) cue.add_now(line.view().data(), line.size());
     line.clear();
   };
   // A piece that makes a line alone (nothing gathered before it, no cut)
@@ -155,7 +190,7 @@ bool add_text_lines(int cue, std::string_view text, const char *readable_end, su
       size_t i = block + static_cast<size_t>(__builtin_ctzll(marks));
       if (i < run) continue;
       if (text[i] == '|' && alone(run, i)) {
-        if (i > run) sub_cue_add_line_n(cue, text.data() + run, i - run);
+        if (i > run) cue.add_view(text.data() + run, i - run);
         run = i + 1;
         continue;
       }
@@ -175,7 +210,7 @@ bool add_text_lines(int cue, std::string_view text, const char *readable_end, su
     }
   }
   if (alone(run, text.size())) {
-    if (run < text.size()) sub_cue_add_line_n(cue, text.data() + run, text.size() - run);
+    if (run < text.size()) cue.add_view(text.data() + run, text.size() - run);
     return true;
   }
   if (!line.append(text.substr(run))) return false;
@@ -208,8 +243,9 @@ int sub_parse_microdvd(const char *text, size_t text_len) {
         continue;
       }
     }
-    int cue = sub_cue_add(frame_ms(span.start, fps), frame_ms(span.end, fps));
+    cue_being_read cue(frame_ms(span.start, fps), frame_ms(span.end, fps));
     if (!add_text_lines(cue, span.text, text + text_len, line_buf)) return SUB_ERR_NOMEM;
+    cue.store();
   }
   return sub_parser_done(sub_cur().cue_count > 0, kNoCues);
 }

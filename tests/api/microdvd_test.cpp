@@ -1,6 +1,7 @@
 // MicroDVD through the public interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "test_support.h"
@@ -148,7 +149,7 @@ TEST(Microdvd, BraceHeadsReadAsBracketHeads) {
 // the same. A group of 32 bytes is dropped, one of 33 is text; a bar inside
 // a group is not a line break.
 TEST(Microdvd, BarsAndGroupsAcrossTheBlockEdges) {
-  const std::string kept_group = "{" + std::string(31, 'x') + "}";
+  const std::string kept_group = std::string("{").append(31, 'x').append("}");
   for (size_t pad = 0; pad <= 140; pad++) {
     std::string text = std::string(pad, 'a') + "{y:i}b|{c|d}e|{" + std::string(30, 'x') + "}f|" + kept_group + "|";
     ASSERT_EQ(parse("{0}{25}" + text, SUB_FORMAT_MICRODVD), SUB_OK) << text;
@@ -242,6 +243,40 @@ TEST(Microdvd, MarksFoundWhereverTheFileEndsAfterTheText) {
           ASSERT_EQ(parse(file, SUB_FORMAT_MICRODVD), SUB_OK) << file;
           EXPECT_EQ(cues(), (std::vector<cue>{{0, 1000, expected}})) << file << " + " << after;
         }
+      }
+    }
+  }
+}
+
+// A cue's lines that stand alone in the text are held until its text is
+// read, up to eight of them; a line gathered around a group, or one beyond
+// those held, has the cue stored at once. Cues of 0 to 12 lines, with
+// gathered lines (copied, or one piece before a group) at none, the first,
+// a middle, the last or both end places, keep their lines in order, each
+// cue after another of the same kind.
+TEST(Microdvd, LinesHeldOrStoredAtOnceKeepTheirOrder) {
+  const std::pair<const char *, const char *> gathered[] = {{"g{y:i}h", "gh"}, {"g{y:i}", "g"}};
+  for (const auto &[piece, line] : gathered) {
+    for (int count = 0; count <= 12; count++) {
+      const std::vector<std::vector<int>> places = {{}, {0}, {count / 2}, {count - 1}, {0, count - 1}};
+      for (const std::vector<int> &at : places) {
+        std::string text;
+        std::vector<std::string> expected;
+        for (int i = 0; i < count; i++) {
+          if (i > 0) text += '|';
+          std::string plain = "line";
+          plain += std::to_string(i);
+          if (std::find(at.begin(), at.end(), i) == at.end()) {
+            text += plain;
+            expected.push_back(plain);
+          } else {
+            text += std::to_string(i) + piece;
+            expected.push_back(std::to_string(i) + line);
+          }
+        }
+        std::string file = std::string("{0}{25}").append(text).append("\n{25}{50}").append(text);
+        ASSERT_EQ(parse(file, SUB_FORMAT_MICRODVD), SUB_OK) << file;
+        EXPECT_EQ(cues(), (std::vector<cue>{{0, 1000, expected}, {1000, 2000, expected}})) << file;
       }
     }
   }
