@@ -35,10 +35,10 @@ int32_t sub_danmaku_start_ms(double seconds) { return sub_trunc_i32(seconds * 10
 
 namespace {
 
-constexpr ptrdiff_t kMaxColourDigits = 19;  // below 2^64: no overflow rule
-constexpr ptrdiff_t kMaxModeDigits = 9;     // below INT_MAX: no saturation
+constexpr int kMaxColourDigits = 19;  // below 2^64: no overflow rule
+constexpr int kMaxModeDigits = 9;     // below INT_MAX: no saturation
 
-constexpr ptrdiff_t kMaxExactDigits = 15;  // below 2^53: an exact double
+constexpr int kMaxExactDigits = 15;  // below 2^53: an exact double
 constexpr int kMaxSecondDigits = 10;
 constexpr int kMaxDecimals = 9;
 
@@ -74,6 +74,26 @@ bool read_exactly(uint64_t x) {
   return (x & (x - 1)) != 0 && 512 * x < (uint64_t{1000} << binade);
 }
 
+// Appends the digits from q on (at most max of them) to m, moving q past
+// them; returns how many. Where eight bytes remain they are read at once, so
+// that a field's length costs no branch per digit (the lengths of times and
+// colours vary from one comment to the next); a run of eight goes on a
+// digit at a time.
+__attribute__((always_inline)) inline int append_digits(const char *&q, const char *end, uint64_t &m, int max) {
+  static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  int count = 0;
+  if (max >= 8 && end - q >= 8) {
+    uint64_t v;
+    size_t n = sub_read_eight_digits(q, &v);
+    m = m * kPow10[n] + v;
+    q += n;
+    count = static_cast<int>(n);
+    if (n < 8) return count;
+  }
+  for (; q < end && count < max && *q >= '0' && *q <= '9'; q++, count++) m = m * 10 + static_cast<uint64_t>(*q - '0');
+  return count;
+}
+
 void set_defaults(sub_danmaku *d) {
   d->start_ms = 0;
   d->mode = SUB_DEFAULT_DANMAKU_MODE;
@@ -97,13 +117,11 @@ struct plain_fields {
     p += n;
     return n > 0 && field_end();
   }
-  bool digits(uint64_t *v, ptrdiff_t max_digits) {
-    const char *first = p;
+  bool digits(uint64_t *v, int max_digits) {
     uint64_t x = 0;
-    for (; p < end && p - first < max_digits && *p >= '0' && *p <= '9'; p++)
-      x = x * 10 + static_cast<uint64_t>(*p - '0');
+    int count = append_digits(p, end, x, max_digits);
     *v = x;
-    return p > first && field_end();
+    return count > 0 && field_end();
   }
   // Seconds as files write them ("268.260", "12.5", "3": a sign, digits, at
   // most nine decimals) read straight to milliseconds, where that gives what
@@ -114,13 +132,8 @@ struct plain_fields {
     bool negative = q < end && *q == '-';
     if (q < end && (*q == '-' || *q == '+')) q++;
     uint64_t m = 0;
-    int digits = 0, decimals = 0;
-    for (; q < end && digits < kMaxSecondDigits && *q >= '0' && *q <= '9'; q++, digits++)
-      m = m * 10 + static_cast<uint64_t>(*q - '0');
-    if (q < end && *q == '.') {
-      for (q++; q < end && decimals < kMaxDecimals && *q >= '0' && *q <= '9'; q++, decimals++)
-        m = m * 10 + static_cast<uint64_t>(*q - '0');
-    }
+    int digits = append_digits(q, end, m, kMaxSecondDigits), decimals = 0;
+    if (q < end && *q == '.') decimals = append_digits(++q, end, m, kMaxDecimals);
     if (digits + decimals == 0 || (q < end && *q != ',')) return false;
     // The exact time, x = whole + rest / 10^(decimals - 3) milliseconds.
     uint64_t whole, rest;

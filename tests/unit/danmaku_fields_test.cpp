@@ -78,6 +78,31 @@ TEST(DanmakuFields, TimesAtEveryBinadeEdgeAsTheGeneralReading) {
   }
 }
 
+// Digits are read eight bytes at a time where eight remain, else one at a
+// time: every field as a run of 1 to 20 digits ended by each kind of byte,
+// then 0 to 9 bytes more, and times of 1 to 11 digits with 0 to 10 decimals.
+TEST(DanmakuFields, DigitRunsOfEveryLengthAtEveryDistanceFromTheEnd) {
+  const std::string digits = "98765432109876543210";
+  auto with_every_tail = [](const std::string &s) {
+    for (const char *after : {"", ",", ".5", "x", "/", ":", "\xff", "\x80", " "})
+      for (size_t rest = 0; rest <= 9; rest++)
+        for (const auto *order : {kAcfun, kBilibili})
+          expect_same_fields(s + after + std::string(rest, rest % 2 ? '5' : ','), order);
+  };
+  for (int field = 0; field < 4; field++)
+    for (size_t n = 1; n <= digits.size(); n++) {
+      std::string s;
+      for (int f = 0; f < field; f++) s += "1,";
+      with_every_tail(s + digits.substr(0, n));
+    }
+  for (size_t n = 1; n <= 11; n++)
+    for (size_t decimals = 0; decimals <= 10; decimals++)
+      with_every_tail(digits.substr(0, n) + "." + digits.substr(n, decimals));
+  // The usual lengths are taken by the one pass.
+  EXPECT_TRUE(expect_same_fields("1234.5678,16777215,1,25", kAcfun));
+  EXPECT_TRUE(expect_same_fields("12345678.87654321,12345678,12345678,12345678", kAcfun));
+}
+
 TEST(DanmakuFields, RandomStringsAsTheGeneralReading) {
   std::mt19937_64 rng(3);
   const char *pieces[] = {"0", "1", "25", "255", "16777215", "12.5", ".",         "-",          "+",
