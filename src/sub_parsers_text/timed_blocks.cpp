@@ -151,10 +151,11 @@ class timed_block_reader {
       std::string_view line = trimmed(raw);
       if (line.empty()) {
         if (in_block_) end_block();
-      } else {
-        if (!in_block_) begin_block(raw, line);
-        read_line(line, reader.line_may_hold_dash());
+        continue;
       }
+      if (!in_block_) begin_block(raw, line);
+      read_line(line, reader.line_may_hold_dash());
+      if (timing_seen_ && !read_text_lines(reader)) break;
     }
     if (in_block_) end_block();
     close_cue();
@@ -166,6 +167,29 @@ class timed_block_reader {
     timing_seen_ = false;
     block_start_ = raw.data();
     first_line_ = first;
+  }
+
+  // The lines after a timing line, up to the blank line that ends the
+  // block (which is ended here) or to the end of the text (false). A line
+  // without a dash that does not begin with a digit can be neither a timing
+  // line nor a cue number: it is text, taken without the other checks.
+  bool read_text_lines(sub_line_reader &reader) {
+    std::string_view raw;
+    while (reader.next_cstr(raw)) {
+      std::string_view line = trimmed(raw);
+      if (line.empty()) {
+        end_block();
+        return true;
+      }
+      const bool may_time = reader.line_may_hold_dash();
+      if (!may_time && !sub_is_digit(static_cast<unsigned char>(line[0]))) {
+        flush_number();
+        add_line(line);
+      } else {
+        read_line(line, may_time);
+      }
+    }
+    return false;
   }
 
   // Every timing line holds a dash: a line known to hold none is not read
