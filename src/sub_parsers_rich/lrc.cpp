@@ -350,36 +350,39 @@ struct cue_heads {
   }
 };
 
+// Merges the ascending runs keys [0, kept) and spare [0, moved) into keys
+// [0, kept + moved), from the back.
+void merge_from_back(uint64_t *keys, size_t kept, const uint64_t *spare, size_t moved) {
+  for (size_t w = kept + moved; moved > 0;)
+    keys[--w] = kept > 0 && keys[kept - 1] > spare[moved - 1] ? keys[--kept] : spare[--moved];
+}
+
 // Lyrics mostly run in time order, some lines carrying a second tag far
-// ahead: the keys are then two ascending runs interleaved. Such keys are told
-// apart in one reading pass, split in a second (the first run kept in place,
-// the other in spare) and merged from the back in a third. False, with the
-// keys untouched, when they are not two such runs. Keys are distinct (their
-// low half is the index), so any sort of them is the sort by (time, index).
+// ahead: the keys are then two ascending runs interleaved. One pass splits
+// them (the first run kept in place, the other in spare) and a second merges
+// them from the back. Keys are distinct (their low half is the index), so
+// any sort of them is the sort by (time, index). False when they are not two
+// such runs, with the part split merged back: keys of equal time then still
+// stand in index order, since every key of that part comes before the rest.
 bool merge_two_runs(uint64_t *keys, size_t n, uint64_t *spare) {
-  uint64_t last[2] = {0, 0};
+  size_t kept = 0, moved = 0;
   for (size_t i = 0; i < n; i++) {
-    if (keys[i] >= last[0]) {
-      last[0] = keys[i];
-    } else if (keys[i] >= last[1]) {
-      last[1] = keys[i];
+    uint64_t key = keys[i];
+    if (kept == 0 || key >= keys[kept - 1]) {
+      keys[kept++] = key;
+    } else if (moved == 0 || key >= spare[moved - 1]) {
+      spare[moved++] = key;
     } else {
+      merge_from_back(keys, kept, spare, moved);
       return false;
     }
   }
-  size_t kept = 0, moved = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (kept == 0 || keys[i] >= keys[kept - 1])
-      keys[kept++] = keys[i];
-    else
-      spare[moved++] = keys[i];
-  }
-  for (size_t w = n; moved > 0;)
-    keys[--w] = kept > 0 && keys[kept - 1] > spare[moved - 1] ? keys[--kept] : spare[--moved];
+  merge_from_back(keys, kept, spare, moved);
   return true;
 }
 
-// Keys enter in index order, so a stable sort by time alone sorts them by
+// Keys enter in index order, and keys of equal time stay so when
+// merge_two_runs declines, so a stable sort by time alone sorts them by
 // (time, index): three counting passes of 11 bits over the time half, each
 // skipped when all keys share that digit. Small inputs take std::sort, two
 // interleaved ascending runs merge_two_runs.

@@ -102,6 +102,22 @@ TEST(LrcOrder, InterleavedAscendingRunsMatchExchangeSort) {
   }
 }
 
+// Two interleaved ascending runs, with ties in each and across them, broken
+// only by the last keys, which share times with both: the runs already split
+// go back before the counting passes with their ties in collection order.
+TEST(LrcOrder, TwoRunsBrokenAtTheEndMatchExchangeSort) {
+  for (size_t breaking : {1, 3}) {
+    std::vector<int32_t> times;
+    for (int32_t i = 0; i < 2400; i++) {
+      times.push_back(i / 2);
+      if (i % 4 == 0) times.push_back(900 + i / 8);
+    }
+    for (size_t b = 0; b < breaking; b++) times.insert(times.end(), {7, 950, 7});
+    expect_same_heads(times);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Thousands of entries, so that the counts span many groups of indices:
 // ties that touch a few places of the collection between two runs (a second
 // tag meeting a later line's time, a line given twice in a row as lyrics
