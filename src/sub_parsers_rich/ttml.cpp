@@ -443,10 +443,9 @@ class ttml_scan {
       cursor_ = gt + 1;
       return true;
     }
-    ttml_span model = clocked
-                          ? timeline_.clocked_paragraph(clocks[0], clocks[1])
-                          : timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"),
-                                                std::string_view(gt + 1, static_cast<size_t>(close - gt - 1)), timing_);
+    content_ = std::string_view(gt + 1, static_cast<size_t>(close - gt - 1));
+    ttml_span model = clocked ? timeline_.clocked_paragraph(clocks[0], clocks[1])
+                              : timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"), content_, timing_);
 
     int64_t offset = div_offset();
     int64_t b = begin.empty() ? -1 : attr_time(model.begin_clock, begin, &timing_);
@@ -469,10 +468,32 @@ class ttml_scan {
     return true;
   }
 
-  static int add_cue(int64_t start, int64_t stop, std::string_view line) {
+  int add_cue(int64_t start, int64_t stop, std::string_view line) {
     int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(stop));
-    if (index >= 0) sub_cue_add_line_n(index, line.data(), line.size());
+    if (index >= 0) {
+      line = in_text(line);
+      sub_cue_add_line_n(index, line.data(), line.size());
+    }
     return index;
+  }
+
+  // A line with markup is put together in text_. Once its cue is stored (a
+  // stored cue means the parse succeeds: no other parser reads the text
+  // after this one), it is written back over the first bytes of its
+  // paragraph's content, which the scan has read for good and which hold at
+  // least as many, so that the store keeps it where it stands in the text,
+  // as it keeps plain lines, instead of copying it once more.
+  std::string_view in_text(std::string_view line) const {
+    const auto at = reinterpret_cast<uintptr_t>(line.data()), own = reinterpret_cast<uintptr_t>(text_);
+    if (at - own >= sizeof text_) return line;  // in the text already
+    sub_state &st = sub_cur();
+    const auto base = reinterpret_cast<uintptr_t>(st.text), content = reinterpret_cast<uintptr_t>(content_.data());
+    if (!st.text || content < base || content - base > st.text_len ||
+        content_.size() > st.text_len - (content - base) || line.size() > content_.size())
+      return line;
+    char *place = st.text + (content - base);
+    memcpy(place, line.data(), line.size());
+    return {place, line.size()};
   }
 
   // A paragraph its own attributes leave without a span, timed from its
@@ -513,6 +534,7 @@ class ttml_scan {
   bool in_tt_ = false;  // a tt root element has been met
   int open_cue_ = -1;   // a cue whose end waits for the next paragraph
   int64_t open_cue_start_ = 0;
+  std::string_view content_;  // the paragraph being read, between its tags
   char text_[SUB_CUE_LINE_MAX + 1];
 };
 
