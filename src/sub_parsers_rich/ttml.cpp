@@ -482,14 +482,18 @@ class ttml_scan {
   // after this one), it is written back over the first bytes of its
   // paragraph's content, which the scan has read for good and which hold at
   // least as many, so that the store keeps it where it stands in the text,
-  // as it keeps plain lines, instead of copying it once more.
+  // as it keeps plain lines, instead of copying it once more. A text known
+  // to be strict UTF-8 stays so where its lines stand: tags are removed
+  // between whole characters, and only a reference to a surrogate, which
+  // begins with the byte 0xED, could write anything else there.
   std::string_view in_text(std::string_view line) const {
     const auto at = reinterpret_cast<uintptr_t>(line.data()), own = reinterpret_cast<uintptr_t>(text_);
     if (at - own >= sizeof text_) return line;  // in the text already
     sub_state &st = sub_cur();
     const auto base = reinterpret_cast<uintptr_t>(st.text), content = reinterpret_cast<uintptr_t>(content_.data());
     if (!st.text || content < base || content - base > st.text_len ||
-        content_.size() > st.text_len - (content - base) || line.size() > content_.size())
+        content_.size() > st.text_len - (content - base) || line.size() > content_.size() ||
+        (st.text_strict_utf8 && memchr(line.data(), 0xED, line.size())))
       return line;
     char *place = st.text + (content - base);
     memcpy(place, line.data(), line.size());

@@ -89,6 +89,26 @@ TEST_P(TtmlLines, AnotherTextIsLeftAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Ttml, TtmlLines, ::testing::ValuesIn(kCases), subtest::case_name());
 
+// In a text known to be strict UTF-8, a line that a reference made hold a
+// surrogate is copied, so that the text stays strict where its lines stand;
+// a line with markup alone is written back.
+TEST(TtmlLinesStrict, ASurrogateIsNotWrittenIntoTheText) {
+  sub_state_reset();
+  const std::string source = document("a&#xD800;b<br/>c") + document("d<br/>e");
+  char *text = own_text(source);
+  g_sub.text_strict_utf8 = true;
+  ASSERT_EQ(sub_parse_ttml(text, source.size()), SUB_OK);
+  ASSERT_EQ(g_sub.cue_count, 4);
+  const sub_line &surrogate = g_sub.cues[0].lines.items[0], &markup = g_sub.cues[2].lines.items[0];
+  EXPECT_EQ(std::string(surrogate.text, surrogate.len),
+            "a\xED\xA0\x80"
+            "b\nc");
+  EXPECT_FALSE(surrogate.text >= text && surrogate.text < text + source.size());
+  EXPECT_EQ(std::string(markup.text, markup.len), "d\ne");
+  EXPECT_TRUE(markup.text >= text && markup.text < text + source.size());
+  sub_state_reset();
+}
+
 // A parse that stores no cue leaves the text as it was, for the next parser
 // to read: lines with markup are written back only with their cues.
 TEST(TtmlLinesUnstored, TextUnchangedWhenNothingIsStored) {
