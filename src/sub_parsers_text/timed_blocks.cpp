@@ -19,12 +19,9 @@ struct arrow_match {
 
 // The three spellings are looked for in turn: the order decides, not which
 // stands first in the line. One walk over the dashes finds the first of each.
-// Each spelling ends in '>', so the walk starts two bytes before the first
-// '>', and a line without one (a WebVTT identifier such as "cue-12", a
-// dialogue dash) has no arrow.
-bool find_arrow(std::string_view line, arrow_match &m) {
-  size_t first_close = line.find('>');
-  if (first_close == std::string_view::npos) return false;
+// Each spelling ends in '>', so the walk starts two bytes before the line's
+// first '>', at first_close.
+bool find_arrow(std::string_view line, size_t first_close, arrow_match &m) {
   size_t from = first_close < 2 ? 0 : first_close - 2;
   size_t spaced = std::string_view::npos, short_arrow = std::string_view::npos;
   for (size_t dash = line.find('-', from); dash != std::string_view::npos; dash = line.find('-', dash + 1)) {
@@ -95,16 +92,24 @@ inline bool read_usual_timing(std::string_view line, int *start_ms, int *end_ms)
 // Only the first `max` bytes of a side of the arrow are read.
 int time_of(std::string_view part, size_t max) { return sub_parse_hms_ms_view(part.substr(0, max), 0); }
 
-// Every spelling but the usual one.
-bool read_other_timing(std::string_view line, int *start_ms, int *end_ms) {
+// A timing line of another spelling whose first '>' stands at first_close.
+bool read_timing_with_arrow(std::string_view line, size_t first_close, int *start_ms, int *end_ms) {
   arrow_match arrow;
-  if (!find_arrow(line, arrow)) return false;
+  if (!find_arrow(line, first_close, arrow)) return false;
   int start = time_of(line.substr(0, arrow.pos), kBeforeArrowMax);
   int end = time_of(line.substr(arrow.pos + arrow.len), kAfterArrowMax);
   if (start < 0 || end < 0) return false;
   *start_ms = start;
   *end_ms = end;
   return true;
+}
+
+// Every spelling but the usual one. Each ends in '>': a line without one (a
+// WebVTT identifier such as "cue-12", a dialogue dash) is passed over here,
+// without a call into the arrow search.
+inline bool read_other_timing(std::string_view line, int *start_ms, int *end_ms) {
+  const size_t first_close = line.find('>');
+  return first_close != std::string_view::npos && read_timing_with_arrow(line, first_close, start_ms, end_ms);
 }
 
 }  // namespace
