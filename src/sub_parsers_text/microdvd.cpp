@@ -138,6 +138,8 @@ class cue_being_read {
     }
     add_now(p, n);
   }
+  // A line that may not last where it stands (the buffer's), or one beyond
+  // those held: the cue is stored first, with what it holds, then the line.
   void add_now(const char *p, size_t n) {
     store();
     sub_cue_add_line_n(index_, p, n);
