@@ -69,24 +69,47 @@ uint64_t eight_digits(uint32_t u) {
   return digits | 0x3030303030303030;
 }
 
-// The n digits of u in decimal; returns their end. Below 10^8 (every time in
-// milliseconds up to 27 hours), all eight digits are made at once with their
-// leading zeros, and the wanted ones stored at once: 8 bytes are written,
-// which room for 11 holds. Above, the digits past the first eight are put
-// in front.
-[[gnu::always_inline]] inline char *put_digits(char *d, uint32_t u, unsigned n) {
-  char *end = d + n;
-  if (n > 8) {
-    uint32_t high = u / 100000000;
-    u %= 100000000;
-    if (high >= 10)
-      put_pair(d, high);
-    else
-      *d = static_cast<char>('0' + high);
-    d += n - 8;
-    n = 8;
-  }
-  uint64_t digits = eight_digits(u);
+// The eight digits of a and of b (each below 10^8, leading zeros kept) as
+// eight_digits makes them. With SSE2 both are made at once, in 16-bit lanes:
+// the halves of four digits split with one 32-bit multiplication each, then
+// each half, times four, set in four lanes and divided there by 1000, 100,
+// 10 and 1 (a high multiplication by 2^16 * 4 / 10^k rounded up, then one by
+// a power of two that shifts the quotient down), which gives the leading one
+// to four digits of the half; each lane less ten times the lane before is
+// its digit.
+struct digit_pair {
+  uint64_t first, second;
+};
+
+digit_pair eight_digits_each(uint32_t a, uint32_t b) {
+#if defined(__SSE2__)
+  __m128i numbers = _mm_set_epi32(0, static_cast<int>(b), 0, static_cast<int>(a));
+  __m128i high = _mm_srli_epi64(_mm_mul_epu32(numbers, _mm_set1_epi32(static_cast<int>(0xD1B71759))), 45);
+  __m128i low = _mm_sub_epi32(numbers, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+  // The halves as 16-bit lanes, each twice: a's high, a's low, b's high,
+  // b's low; then four times each, one number in each vector.
+  __m128i halves = _mm_packs_epi32(_mm_or_si128(high, _mm_slli_epi64(low, 32)), _mm_setzero_si128());
+  halves = _mm_slli_epi16(_mm_unpacklo_epi16(halves, halves), 2);
+  auto digits_of = [](__m128i four_times) {
+    const __m128i divide = _mm_set_epi16(-32768, 13108, 5243, 8389, -32768, 13108, 5243, 8389);
+    const __m128i shift = _mm_set_epi16(-32768, 8192, 2048, 128, -32768, 8192, 2048, 128);
+    __m128i leading = _mm_mulhi_epu16(_mm_mulhi_epu16(four_times, divide), shift);
+    return _mm_sub_epi16(leading, _mm_slli_epi64(_mm_mullo_epi16(leading, _mm_set1_epi16(10)), 16));
+  };
+  __m128i digits =
+      _mm_packus_epi16(digits_of(_mm_unpacklo_epi32(halves, halves)), digits_of(_mm_unpackhi_epi32(halves, halves)));
+  digits = _mm_or_si128(digits, _mm_set1_epi8('0'));
+  alignas(16) uint64_t lanes[2];  // x86 is little-endian, as eight_digits' order
+  _mm_store_si128(reinterpret_cast<__m128i *>(lanes), digits);
+  return {lanes[0], lanes[1]};
+#else
+  return {eight_digits(a), eight_digits(b)};
+#endif
+}
+
+// The last n of the eight digits, stored at once (8 bytes are written);
+// returns their end.
+[[gnu::always_inline]] inline char *put_last_digits(char *d, uint64_t digits, unsigned n) {
   // The leading zeros are the first bytes in memory: the lowest on a
   // little-endian machine, the highest on a big-endian one.
   if constexpr (std::endian::native == std::endian::little)
@@ -94,7 +117,36 @@ uint64_t eight_digits(uint32_t u) {
   else
     digits = __builtin_bswap64(digits) << 8 * (8 - n);
   memcpy(d, &digits, 8);
+  return d + n;
+}
+
+// What eight_digits is given for a number u of n digits: its last eight.
+uint32_t last_eight_of(uint32_t u, unsigned n) { return n > 8 ? u % 100000000 : u; }
+
+// The n digits of u in decimal, its last eight made already by eight_digits
+// (or eight_digits_each); returns their end. Below 10^8 (every time in
+// milliseconds up to 27 hours), all eight digits are made at once with their
+// leading zeros, and the wanted ones stored at once: 8 bytes are written,
+// which room for 11 holds. Above, the digits past the last eight are put in
+// front.
+[[gnu::always_inline]] inline char *put_digits_from(char *d, uint32_t u, unsigned n, uint64_t last_eight) {
+  char *end = d + n;
+  if (n > 8) {
+    uint32_t high = u / 100000000;
+    if (high >= 10)
+      put_pair(d, high);
+    else
+      *d = static_cast<char>('0' + high);
+    d += n - 8;
+    n = 8;
+  }
+  put_last_digits(d, last_eight, n);
   return end;
+}
+
+// The n digits of u in decimal; returns their end.
+[[gnu::always_inline]] inline char *put_digits(char *d, uint32_t u, unsigned n) {
+  return put_digits_from(d, u, n, eight_digits(last_eight_of(u, n)));
 }
 
 // One member's numbers in decimal, each guessed to have as many digits as
@@ -120,6 +172,9 @@ class decimal_member {
     }
     return put(d, static_cast<uint32_t>(v), index);
   }
+  // Whether u has the guessed number of digits, digits().
+  bool guess_holds(uint32_t u) const { return u - low_ < held_span_; }
+  unsigned digits() const { return digits_; }
 
  private:
   // A number the guess did not hold for: the next guess is its digit count,
@@ -130,11 +185,13 @@ class decimal_member {
     low_ = digits_ == 1 ? 0 : kPowersOfTen[digits_ - 1];
     span_ = (digits_ == 10 ? 0 : kPowersOfTen[digits_]) - low_;
     if (++misses_ > index / 16 + 4) guessing_ = false;
+    held_span_ = guessing_ ? span_ : 0;
     return put_digits(d, u, digits_);
   }
 
   unsigned digits_ = 1;
   uint32_t low_ = 0, span_ = 10;
+  uint32_t held_span_ = 10;  // span_ while guessing, else 0
   int misses_ = 0;
   bool guessing_ = true;
 };
@@ -371,9 +428,10 @@ struct member_writers {
   // The lines' escaper, looked up once rather than for each line.
   char *(*escape)(char *dst, const char *s, size_t n, size_t readable) = best_escaper();
   // The decoded text when it is strict UTF-8, else null. Since it was
-  // checked, each of its bytes is as it was or a NUL written over it (after
-  // a line kept in it), a control character, which a line's escaping looks
-  // for.
+  // checked, each of its bytes is as it was, a NUL written over it (after a
+  // line kept in it: a control character, which a line's escaping looks
+  // for), or part of a line a parser put together and wrote back over the
+  // text it came from, which it keeps strict where its lines stand.
   const char *text;
   size_t text_len;
 
@@ -410,9 +468,20 @@ char *put_line(char *d, const member_writers &members, const sub_line &line) {
   *d = ',';
   d += index != 0;
   d = put_literal(d, "{\"start\":");
-  d = members.start.put(d, cue.start_ms, index);
-  d = put_literal(d, ",\"end\":");
-  d = members.end.put(d, cue.end_ms, index);
+  // Both times at once where both guesses hold and neither has a sign.
+  auto start = static_cast<uint32_t>(cue.start_ms), end = static_cast<uint32_t>(cue.end_ms);
+  if (members.start.guess_holds(start) && members.end.guess_holds(end) && cue.start_ms >= 0 && cue.end_ms >= 0)
+      [[likely]] {
+    unsigned start_digits = members.start.digits(), end_digits = members.end.digits();
+    digit_pair digits = eight_digits_each(last_eight_of(start, start_digits), last_eight_of(end, end_digits));
+    d = put_digits_from(d, start, start_digits, digits.first);
+    d = put_literal(d, ",\"end\":");
+    d = put_digits_from(d, end, end_digits, digits.second);
+  } else {
+    d = members.start.put(d, cue.start_ms, index);
+    d = put_literal(d, ",\"end\":");
+    d = members.end.put(d, cue.end_ms, index);
+  }
   return put_literal(d, ",\"lines\":[");
 }
 

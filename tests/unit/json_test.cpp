@@ -148,6 +148,26 @@ TEST_F(Json, NumbersInRunsAcrossEveryDigitCountMatchYyjson) {
 // A line longer than a piece is escaped piece by piece; every
 // piece must end where the whole line would be escaped the same way: before
 // a sequence, never inside one, whatever stands at the piece's edge.
+// Start and end are made together where both guesses hold: runs of times
+// of one length, in which every digit takes every value at every place.
+TEST_F(Json, TimesOfEveryDigitAtEveryPlaceMatchYyjson) {
+  struct run {
+    int32_t from;  // a time of the run's length; the run goes up to ten times it
+    int32_t step;
+  };
+  const run runs[] = {{1, 1}, {10000, 9}, {10000000, 9000}, {100000000, 90001}, {1000000000, 100003}};
+  g_sub.detected_format = SUB_FORMAT_SRT;
+  for (const run &r : runs) {
+    int64_t span = std::min<int64_t>(int64_t{r.from} * 9, INT32_MAX - r.from);
+    for (int64_t i = 0; i < 10000 && i * r.step < span; i++) {
+      int64_t start = r.from + i * r.step, end = r.from + (span - 1 - (i * 7919 % span));
+      sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(end));
+    }
+  }
+  ASSERT_EQ(sub_build_json(g_sub, "srt"), 0);
+  ASSERT_TRUE(std::string(g_sub.result_json) == reference_document());
+}
+
 TEST_F(Json, LongLinesInPiecesMatchYyjson) {
   const char *const edges[] = {"\xE5\xAD\x97", "\xF0\x9F\x98\x80",     "\xF0\x9F\x98\x80\x80",
                                "\xC3\xA9",     "\x80\x80\x80\x80\x80", "\xE2\x82",
