@@ -23,16 +23,8 @@ bool sub_cue_line_buffer::append(std::string_view piece) {
   return true;
 }
 
-bool sub_cue_line_buffer::append_line(std::string_view line) {
+bool sub_cue_line_buffer::append_line_copied(std::string_view line) {
   if (len_ == 0) return append(line);
-  // The pointers are compared first: only then is the byte between them
-  // known to be the text's.
-  if (!copied_ && line.data() == first_.data() + len_ + 1 && first_.data()[len_] == '\n' &&
-      line.size() < SUB_CUE_LINE_MAX - len_) {
-    len_ += 1 + line.size();
-    first_ = {first_.data(), len_};
-    return true;
-  }
   return (full() || append("\n")) && append(line);
 }
 

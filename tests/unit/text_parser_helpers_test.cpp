@@ -189,6 +189,8 @@ const joined_lines_case kJoinedLinesCases[] = {
     {"one byte beyond the limit", std::string(kMax - 2, 'a') + "\nbc", {{0, kMax - 2}, {kMax - 1, 2}}, false},
     {"the line feed fills it", std::string(kMax - 1, 'a') + "\nb", {{0, kMax - 1}, {kMax, 1}}, false},
     {"full already", std::string(kMax, 'a') + "\nb", {{0, kMax}, {kMax + 1, 1}}, true},
+    {"a first line beyond the limit", std::string(kMax + 1, 'a') + "\nb", {{0, kMax + 1}, {kMax + 2, 1}}, true},
+    {"an empty first line", "\none", {{0, 0}, {1, 3}}, false},
 };
 
 class CueLineBufferLines : public ::testing::TestWithParam<joined_lines_case> {};
