@@ -261,9 +261,12 @@ size_t find_close(std::string_view line, size_t from, size_t *colon) {
   return close;
 }
 
-// A trimmed line: its leading tags, then one entry per time tag.
+// A line: its leading tags, after any blanks, then one entry per time tag.
+// Blanks at its end need no trimming: they end the tags, and the lyric is
+// trimmed.
 template <typename Offset>
 void read_line(std::string_view line, entries<Offset> *found, double *offset) {
+  if (!line.empty() && line[0] != '[') line = sub_view_trim(line);
   if (line.empty() || line[0] != '[') return;
   line_tags tags;
   size_t pos = 0;  // the '[' of the current tag
@@ -312,12 +315,23 @@ struct cue_heads {
   growing_array<head> heads;
   growing_array<uint64_t> repeated;
 
+  // How many distinct times the sorted keys hold.
+  static size_t count_runs(const uint64_t *keys, size_t n) {
+    size_t count = 0;
+    for (size_t i = 0; i < n; i++) count += i == 0 || lrc_key_time(keys[i]) != lrc_key_time(keys[i - 1]);
+    return count;
+  }
+
   bool collect(const entries<Offset> &found) {
     const uint64_t *keys = found.keys.items;
-    size_t n = found.keys.count, count = 0;
-    for (size_t i = 0; i < n; i++) count += i == 0 || lrc_key_time(keys[i]) != lrc_key_time(keys[i - 1]);
-    size_t words = count / 64 + 1;
-    if (!heads.reserve(count) || !repeated.reserve(words)) return false;
+    size_t n = found.keys.count;
+    // Room for a head an entry, which saves counting the runs first: what
+    // is never written is never touched. The exact count where that much is
+    // refused.
+    heads.reserve_guess(n);
+    if (heads.cap < n && !heads.reserve(count_runs(keys, n))) return false;
+    size_t words = n / 64 + 1;
+    if (!repeated.reserve(words)) return false;
     memset(repeated.items, 0, words * sizeof(uint64_t));
     for (size_t i = 0; i < n;) {
       int32_t start = lrc_key_time(keys[i]);
@@ -590,7 +604,7 @@ int parse_lrc(const char *text, size_t text_len) {
   double offset = 0.0;
   sub_line_reader reader(text, text_len);
   std::string_view line;
-  while (reader.next_cstr(line)) read_line(sub_view_trim(line), &found, &offset);
+  while (reader.next_cstr(line)) read_line(line, &found, &offset);
   if (found.grow_failed()) return SUB_ERR_NOMEM;
   if (found.keys.count == 0) return sub_parser_failed(kNoCues);
   uint64_t *keys = found.keys.items;
