@@ -31,45 +31,62 @@ uint64_t scan_portable(const char *p, size_t n, uint64_t *dashes) {
 
 #if defined(SUB_LINES_X86)
 
-// A full block as four 16-byte parts.
-template <bool WithDashes>
-uint64_t scan_sse2(const char *p, size_t n, uint64_t *dashes) {
-  if (n != 64) return scan_portable<WithDashes>(p, n, dashes);
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2)), nul = _mm_setzero_si128();
-  const __m128i dash = _mm_set1_epi8('-');
-  uint64_t mask = 0, found = 0;
-  for (int i = 0; i < 4; i++) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, e2), _mm_cmpeq_epi8(v, nul)));
-    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
+// One part of a full block at 16 bytes a vector: bit i set where byte i of
+// the part at p is a candidate, and with WithDashes where it is '-', to
+// *dashes.
+struct sse2_part {
+  static constexpr int kWidth = 16;
+  template <bool WithDashes>
+  static uint64_t scan(const char *p, uint64_t *dashes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE2))),
+                                  _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    if constexpr (WithDashes) *dashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  }
+};
+
+// The same at 32 bytes a vector.
+struct avx2_part {
+  static constexpr int kWidth = 32;
+  template <bool WithDashes>
+  [[gnu::target("avx2")]] static uint64_t scan(const char *p, uint64_t *dashes) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i hit = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xE2))),
+                        _mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
     if constexpr (WithDashes)
-      found |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dash)))) << (16 * i);
+      *dashes = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-'))));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+  }
+};
+
+// A full block as 64 / kWidth parts, held once for both widths: the entry
+// points below, flattened (in the width's target), have every step inlined.
+template <class Part, bool WithDashes>
+uint64_t scan_parts(const char *p, size_t n, uint64_t *dashes) {
+  if (n != 64) return scan_portable<WithDashes>(p, n, dashes);
+  uint64_t mask = 0, found = 0;
+  for (int i = 0; i < 64 / Part::kWidth; i++) {
+    uint64_t part_dashes = 0;
+    mask |= Part::template scan<WithDashes>(p + Part::kWidth * i, &part_dashes) << (Part::kWidth * i);
+    found |= part_dashes << (Part::kWidth * i);
   }
   if constexpr (WithDashes) *dashes = found;
   return mask;
 }
 
-// The same as two 32-byte parts.
 template <bool WithDashes>
-__attribute__((target("avx2"))) uint64_t scan_avx2(const char *p, size_t n, uint64_t *dashes) {
-  if (n != 64) return scan_portable<WithDashes>(p, n, dashes);
-  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
-  const __m256i e2 = _mm256_set1_epi8(static_cast<char>(0xE2)), nul = _mm256_setzero_si256();
-  const __m256i dash = _mm256_set1_epi8('-');
-  uint64_t mask = 0, found = 0;
-  for (int i = 0; i < 2; i++) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * i));
-    __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
-                                  _mm256_or_si256(_mm256_cmpeq_epi8(v, e2), _mm256_cmpeq_epi8(v, nul)));
-    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit))) << (32 * i);
-    if constexpr (WithDashes)
-      found |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, dash))))
-               << (32 * i);
-  }
-  if constexpr (WithDashes) *dashes = found;
-  return mask;
+uint64_t scan_sse2(const char *p, size_t n, uint64_t *dashes) {
+  return scan_parts<sse2_part, WithDashes>(p, n, dashes);
+}
+
+template <bool WithDashes>
+[[gnu::target("avx2"), gnu::flatten]] uint64_t scan_avx2(const char *p, size_t n, uint64_t *dashes) {
+  return scan_parts<avx2_part, WithDashes>(p, n, dashes);
 }
 
 #endif
