@@ -150,7 +150,7 @@ class timed_block_reader {
 
   // The line reader is a local, so that its state stays in registers.
   void run() {
-    sub_line_reader reader(text_, static_cast<size_t>(text_end_ - text_), true);
+    sub_dash_line_reader reader(text_, static_cast<size_t>(text_end_ - text_));
     std::string_view raw;
     while (reader.next_cstr(raw)) {
       std::string_view line = trimmed(raw);
@@ -178,7 +178,7 @@ class timed_block_reader {
   // block (which is ended here) or to the end of the text (false). A line
   // without a dash that does not begin with a digit can be neither a timing
   // line nor a cue number: it is text, taken without the other checks.
-  bool read_text_lines(sub_line_reader &reader) {
+  bool read_text_lines(sub_dash_line_reader &reader) {
     std::string_view raw;
     while (reader.next_cstr(raw)) {
       std::string_view line = trimmed(raw);

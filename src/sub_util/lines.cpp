@@ -136,7 +136,8 @@ size_t terminator_length(const char *p, const char *end) {
 
 }  // namespace
 
-void sub_line_reader::skip_to(const char *p) {
+template <bool NoteDashes>
+void sub_line_reader_of<NoteDashes>::skip_to(const char *p) {
   if (p >= scanned_) {
     candidates_ = 0;
     scanned_ = p;
@@ -145,7 +146,8 @@ void sub_line_reader::skip_to(const char *p) {
   }
 }
 
-bool sub_line_reader::advance(std::string_view &line, size_t &cstr_len) {
+template <bool NoteDashes>
+bool sub_line_reader_of<NoteDashes>::advance(std::string_view &line, size_t &cstr_len) {
   if (done_) return false;
   const char *start = pos_;
   const char *nul = nullptr;
@@ -153,7 +155,7 @@ bool sub_line_reader::advance(std::string_view &line, size_t &cstr_len) {
     const char *p = next_candidate();
     if (!p) {
       line = std::string_view(start, static_cast<size_t>(end_ - start));
-      line_dash_ = dash_before_block_ | (dashes_ != 0);
+      if constexpr (NoteDashes) line_dash_ = dash_before_block_ | (dashes_ != 0);
       done_ = true;
       break;
     }
@@ -163,7 +165,7 @@ bool sub_line_reader::advance(std::string_view &line, size_t &cstr_len) {
     }
     if (size_t term = terminator_length(p, end_)) {
       line = std::string_view(start, static_cast<size_t>(p - start));
-      if (want_dashes_) note_line_dashes((uint64_t{2} << (p - block_)) - 1);
+      if constexpr (NoteDashes) note_line_dashes((uint64_t{2} << (p - block_)) - 1);
       pos_ = p + term;
       skip_to(pos_);
       break;
@@ -172,6 +174,9 @@ bool sub_line_reader::advance(std::string_view &line, size_t &cstr_len) {
   cstr_len = nul ? static_cast<size_t>(nul - start) : line.size();
   return true;
 }
+
+template class sub_line_reader_of<false>;
+template class sub_line_reader_of<true>;
 
 char **sub_split_lines(const char *buf, size_t len, int *count) {
   char **lines = nullptr;

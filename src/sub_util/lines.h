@@ -32,24 +32,22 @@ const sub_line_scanner *sub_line_scanners(size_t *count);
 const sub_line_scanner &sub_line_scanner_chosen();
 
 // Reads the same lines as sub_split_lines, as views into the buffer, without
-// copying. The parsers walk the text with it.
+// copying. The parsers walk the text with it (sub_line_reader). The reader
+// that also notes of each line whether it held a dash is a type of its own
+// (sub_dash_line_reader), so that the others spend nothing on the note.
 //
 //     sub_line_reader reader(text, text_len);
 //     std::string_view line;
 //     while (reader.next(line)) ...
-class sub_line_reader {
+template <bool NoteDashes>
+class sub_line_reader_of {
  public:
-  sub_line_reader(const char *buf, size_t len, bool dashes = false)
-      : pos_(buf),
-        end_(buf + len),
-        block_(buf),
-        scanned_(buf),
-        scan_(&sub_line_scanner_chosen()),
-        want_dashes_(dashes) {}
-  // For a reader made to note dashes: false when the line last read
-  // certainly holds no '-'. A line cut at a NUL may be said to hold one
-  // that stands after the NUL.
-  bool line_may_hold_dash() const { return line_dash_; }
+  sub_line_reader_of(const char *buf, size_t len)
+      : pos_(buf), end_(buf + len), block_(buf), scanned_(buf), scan_(&sub_line_scanner_chosen()) {}
+  // For a reader that notes dashes: false when the line last read certainly
+  // holds no '-'. A line cut at a NUL may be said to hold one that stands
+  // after the NUL.
+  bool line_may_hold_dash() const requires NoteDashes { return line_dash_; }
   // The next line without its terminator; false once every line was read.
   bool next(std::string_view &line) {
     if (next_plain(line)) return true;
@@ -102,7 +100,7 @@ class sub_line_reader {
     const uint64_t through_term = (uint64_t{2} << (p - block_ + static_cast<ptrdiff_t>(term) - 1)) - 1;
     candidates_ &= ~through_term;
     line = std::string_view(pos_, static_cast<size_t>(p - pos_));
-    if (want_dashes_) note_line_dashes(through_term);
+    if constexpr (NoteDashes) note_line_dashes(through_term);
     pos_ = p + term;
     return true;
   }
@@ -131,7 +129,7 @@ class sub_line_reader {
   // in registers across the caller's other calls, instead of being stored
   // and loaded again around each of them.
   bool advance_copy(std::string_view &line, size_t &cstr_len) {
-    sub_line_reader copy = *this;
+    sub_line_reader_of copy = *this;
     bool more = copy.advance(line, cstr_len);
     *this = copy;
     return more;
@@ -155,7 +153,7 @@ class sub_line_reader {
       block_ = scanned_;
       size_t n = static_cast<size_t>(end_ - block_);
       if (n > 64) n = 64;
-      if (want_dashes_) {
+      if constexpr (NoteDashes) {
         // The dashes left in the block just passed belong to the line in
         // progress, which goes on into this one.
         dash_before_block_ |= dashes_ != 0;
@@ -179,11 +177,13 @@ class sub_line_reader {
 
   uint64_t candidates_ = 0;
   bool done_ = false;
-  bool want_dashes_;
-  // With want_dashes_: the '-' bytes of the block from pos_ on, whether the
+  // With NoteDashes: the '-' bytes of the block from pos_ on, whether the
   // line in progress held one before the block, and whether the line last
   // read held one.
   uint64_t dashes_ = 0;
   bool dash_before_block_ = false;
   bool line_dash_ = false;
 };
+
+using sub_line_reader = sub_line_reader_of<false>;
+using sub_dash_line_reader = sub_line_reader_of<true>;

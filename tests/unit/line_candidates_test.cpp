@@ -94,7 +94,7 @@ TEST(LineReaderDashes, KnowsOfEveryLineWhetherItHeldADash) {
         text += line + term;
       }
       text += len % 2 ? "-x" : "x";
-      sub_line_reader reader(text.data(), text.size(), true);
+      sub_dash_line_reader reader(text.data(), text.size());
       std::string_view line;
       while (reader.next_cstr(line)) {
         SCOPED_TRACE(::testing::PrintToString(term) + " len " + std::to_string(len) + " at " +
@@ -112,7 +112,7 @@ TEST(LineReaderDashes, LinesWithANul) {
   for (const std::string &nul_line : kLines) {
     for (size_t pad = 0; pad < 70; pad++) {
       std::string text = std::string(pad, 'x') + "\n" + nul_line + "\nplain\n";
-      sub_line_reader reader(text.data(), text.size(), true);
+      sub_dash_line_reader reader(text.data(), text.size());
       std::string_view line;
       std::vector<bool> answers;
       while (reader.next_cstr(line)) {
