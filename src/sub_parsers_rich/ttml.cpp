@@ -244,15 +244,15 @@ const char *plain_quoted(const char *p, const char *end, std::string_view *value
   return nullptr;
 }
 
-// <p begin="hh:mm:ss.fff" end="hh:mm:ss.fff", the commonest start of all,
-// checked 8 bytes at a time and its clock times read where they stand: the
-// values usual_paragraph_start takes, and what ttml_usual_clock reads them
-// to. Just past the end value's quote, or null.
-const char *fixed_clock_start(const char *at, const char *end, std::string_view *begin_end, int *clocks) {
+// The values of <p begin="hh:mm:ss.fff" end="hh:mm:ss.fff", the commonest
+// start of all, at `at` that starts <p begin=": checked 8 bytes at a time
+// and their clock times read where they stand. They are the values
+// usual_paragraph_start takes, and what ttml_usual_clock reads them to.
+// Just past the end value's quote, or null.
+const char *fixed_clock_values(const char *at, const char *end, std::string_view *begin_end, int *clocks) {
   constexpr size_t kLength = 42, kBeginAt = 10, kEndAt = 29, kClock = 12;
-  constexpr sub_shape8 kHead("<p begin"), kMiddle("\" end=\"0");  // the '0' is end's first digit
-  if (static_cast<size_t>(end - at) < kLength || !kHead.matches(at) || at[8] != '=' || at[9] != '"' ||
-      !kMiddle.matches(at + kBeginAt + kClock) || at[kLength - 1] != '"')
+  constexpr sub_shape8 kMiddle("\" end=\"0");  // the '0' is end's first digit
+  if (static_cast<size_t>(end - at) < kLength || !kMiddle.matches(at + kBeginAt + kClock) || at[kLength - 1] != '"')
     return nullptr;
   const std::string_view begin(at + kBeginAt, kClock), stop(at + kEndAt, kClock);
   if (sub_read_fixed_hms_ms(begin, &clocks[0]) != kClock || sub_read_fixed_hms_ms(stop, &clocks[1]) != kClock)
@@ -269,9 +269,9 @@ const char *fixed_clock_start(const char *at, const char *end, std::string_view 
 // lookup. clocks[0] and [1] are the values read by ttml_usual_clock. Just
 // past that quote, or null for any other start.
 const char *usual_paragraph_start(const char *at, const char *end, std::string_view *begin_end, int *clocks) {
-  if (const char *rest = fixed_clock_start(at, end, begin_end, clocks)) return rest;
   constexpr std::string_view kBegin = "<p begin=\"", kEnd = " end=\"";
   if (static_cast<size_t>(end - at) < kBegin.size() || memcmp(at, kBegin.data(), kBegin.size()) != 0) return nullptr;
+  if (const char *rest = fixed_clock_values(at, end, begin_end, clocks)) return rest;
   const char *p = plain_quoted(at + kBegin.size(), end, &begin_end[0]);
   if (!p || static_cast<size_t>(end - p) < kEnd.size() || memcmp(p, kEnd.data(), kEnd.size()) != 0) return nullptr;
   p = plain_quoted(p + kEnd.size(), end, &begin_end[1]);
@@ -538,8 +538,8 @@ class ttml_scan {
   bool in_tt_ = false;  // a tt root element has been met
   int open_cue_ = -1;   // a cue whose end waits for the next paragraph
   int64_t open_cue_start_ = 0;
-  std::string_view content_;  // the paragraph being read, between its tags
   char text_[SUB_CUE_LINE_MAX + 1];
+  std::string_view content_;  // the paragraph being read, between its tags
 };
 
 }  // namespace
