@@ -158,13 +158,17 @@ uint32_t last_eight_of(uint32_t u, unsigned n) { return n > 8 ? u % 100000000 : 
 // colours of every length), each number is counted instead.
 class decimal_member {
  public:
-  // The number of the cue, index, counts the guesses made so far, or more.
-  char *put(char *d, uint32_t u, int index) {
-    if (!guessing_) return put_digits(d, u, digit_count(u));
-    if (u - low_ >= span_) [[unlikely]]
-      return put_missed(d, u, index);
-    return put_digits(d, u, digits_);
+  // How many digits u is written with: the guess when it holds. The number
+  // of the cue, index, counts the guesses made so far, or more.
+  unsigned length(uint32_t u, int index) {
+    if (u - low_ < held_span_) [[likely]]
+      return digits_;
+    return guessing_ ? missed(u, index) : digit_count(u);
   }
+  char *put(char *d, uint32_t u, int index) { return put_digits(d, u, length(u, index)); }
+  // Whether u has the guessed number of digits, digits().
+  bool guess_holds(uint32_t u) const { return u - low_ < held_span_; }
+  unsigned digits() const { return digits_; }
   char *put(char *d, int32_t v, int index) {
     if (v < 0) [[unlikely]] {
       *d = '-';
@@ -172,21 +176,18 @@ class decimal_member {
     }
     return put(d, static_cast<uint32_t>(v), index);
   }
-  // Whether u has the guessed number of digits, digits().
-  bool guess_holds(uint32_t u) const { return u - low_ < held_span_; }
-  unsigned digits() const { return digits_; }
 
  private:
   // A number the guess did not hold for: the next guess is its digit count,
   // numbers from low_ on, span_ of them; guessing stops once more guesses
   // failed than a sixteenth of the cues so far, and four.
-  [[gnu::noinline]] char *put_missed(char *d, uint32_t u, int index) {
+  [[gnu::noinline]] unsigned missed(uint32_t u, int index) {
     digits_ = digit_count(u);
     low_ = digits_ == 1 ? 0 : kPowersOfTen[digits_ - 1];
     span_ = (digits_ == 10 ? 0 : kPowersOfTen[digits_]) - low_;
     if (++misses_ > index / 16 + 4) guessing_ = false;
     held_span_ = guessing_ ? span_ : 0;
-    return put_digits(d, u, digits_);
+    return digits_;
   }
 
   unsigned digits_ = 1;
@@ -290,6 +291,17 @@ template <size_t N>
 char *put_literal(char *d, const char (&literal)[N]) {
   memcpy(d, literal, N - 1);
   return d + N - 1;
+}
+
+// Two numbers of a cue, a of a_digits and b of b_digits, and the literal
+// between them, the digits of both made at once.
+template <size_t N>
+[[gnu::always_inline]] inline char *put_both(char *d, uint32_t a, unsigned a_digits, const char (&between)[N],
+                                             uint32_t b, unsigned b_digits) {
+  digit_pair digits = eight_digits_each(last_eight_of(a, a_digits), last_eight_of(b, b_digits));
+  d = put_digits_from(d, a, a_digits, digits.first);
+  d = put_literal(d, between);
+  return put_digits_from(d, b, b_digits, digits.second);
 }
 
 // A long line, escaped piece by piece, room made for each piece rather than
@@ -468,15 +480,14 @@ char *put_line(char *d, const member_writers &members, const sub_line &line) {
   *d = ',';
   d += index != 0;
   d = put_literal(d, "{\"start\":");
-  // Both times at once where both guesses hold and neither has a sign.
+  // Where both guesses hold, as they mostly do, their lengths are known at
+  // once.
   auto start = static_cast<uint32_t>(cue.start_ms), end = static_cast<uint32_t>(cue.end_ms);
-  if (members.start.guess_holds(start) && members.end.guess_holds(end) && cue.start_ms >= 0 && cue.end_ms >= 0)
-      [[likely]] {
-    unsigned start_digits = members.start.digits(), end_digits = members.end.digits();
-    digit_pair digits = eight_digits_each(last_eight_of(start, start_digits), last_eight_of(end, end_digits));
-    d = put_digits_from(d, start, start_digits, digits.first);
-    d = put_literal(d, ",\"end\":");
-    d = put_digits_from(d, end, end_digits, digits.second);
+  bool unsigned_times = cue.start_ms >= 0 && cue.end_ms >= 0;
+  if (members.start.guess_holds(start) && members.end.guess_holds(end) && unsigned_times) [[likely]] {
+    d = put_both(d, start, members.start.digits(), ",\"end\":", end, members.end.digits());
+  } else if (unsigned_times) {
+    d = put_both(d, start, members.start.length(start, index), ",\"end\":", end, members.end.length(end, index));
   } else {
     d = members.start.put(d, cue.start_ms, index);
     d = put_literal(d, ",\"end\":");
@@ -489,9 +500,15 @@ char *put_line(char *d, const member_writers &members, const sub_line &line) {
   *d++ = ']';
   if (cue.is_danmu) {
     d = put_literal(d, ",\"danmu\":true,\"mode\":");
-    d = members.mode.put(d, cue.danmu_mode, index);
-    d = put_literal(d, ",\"color\":");
-    d = members.color.put(d, cue.danmu_color, index);
+    if (cue.danmu_mode >= 0) [[likely]] {
+      auto mode = static_cast<uint32_t>(cue.danmu_mode);
+      d = put_both(d, mode, members.mode.length(mode, index), ",\"color\":", cue.danmu_color,
+                   members.color.length(cue.danmu_color, index));
+    } else {
+      d = members.mode.put(d, cue.danmu_mode, index);
+      d = put_literal(d, ",\"color\":");
+      d = members.color.put(d, cue.danmu_color, index);
+    }
     d = put_literal(d, ",\"fontsize\":");
     d = members.fontsize.put(d, cue.danmu_fontsize);
   }

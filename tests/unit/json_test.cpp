@@ -148,8 +148,9 @@ TEST_F(Json, NumbersInRunsAcrossEveryDigitCountMatchYyjson) {
 // A line longer than a piece is escaped piece by piece; every
 // piece must end where the whole line would be escaped the same way: before
 // a sequence, never inside one, whatever stands at the piece's edge.
-// Start and end are made together where both guesses hold: runs of times
-// of one length, in which every digit takes every value at every place.
+// Start and end, and a comment's mode and colour, are made in pairs: runs of
+// numbers of one length (which the guesses hold for), in which every digit
+// takes every value at every place.
 TEST_F(Json, TimesOfEveryDigitAtEveryPlaceMatchYyjson) {
   struct run {
     int32_t from;  // a time of the run's length; the run goes up to ten times it
@@ -161,7 +162,11 @@ TEST_F(Json, TimesOfEveryDigitAtEveryPlaceMatchYyjson) {
     int64_t span = std::min<int64_t>(int64_t{r.from} * 9, INT32_MAX - r.from);
     for (int64_t i = 0; i < 10000 && i * r.step < span; i++) {
       int64_t start = r.from + i * r.step, end = r.from + (span - 1 - (i * 7919 % span));
-      sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(end));
+      int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(end));
+      sub_cue &cue = g_sub.cues[index];
+      cue.is_danmu = 1;
+      cue.danmu_mode = static_cast<int32_t>(start);
+      cue.danmu_color = static_cast<uint32_t>(end);
     }
   }
   ASSERT_EQ(sub_build_json(g_sub, "srt"), 0);
