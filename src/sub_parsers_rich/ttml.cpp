@@ -443,9 +443,9 @@ class ttml_scan {
       cursor_ = gt + 1;
       return true;
     }
-    content_ = std::string_view(gt + 1, static_cast<size_t>(close - gt - 1));
+    const std::string_view content(gt + 1, static_cast<size_t>(close - gt - 1));
     ttml_span model = clocked ? timeline_.clocked_paragraph(clocks[0], clocks[1])
-                              : timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"), content_, timing_);
+                              : timeline_.paragraph(begin, end, dur, sub_view_ieq(container, "seq"), content, timing_);
 
     int64_t offset = div_offset();
     int64_t b = begin.empty() ? -1 : attr_time(model.begin_clock, begin, &timing_);
@@ -462,16 +462,16 @@ class ttml_scan {
     end_open_cue(timed_by_attributes ? start : model.begin);
     if (line.empty()) return true;
     if (timed_by_attributes)
-      add_cue(start, stop, line);
+      add_cue(start, stop, line, content);
     else
-      add_cue_from_context(model, line);
+      add_cue_from_context(model, line, content);
     return true;
   }
 
-  int add_cue(int64_t start, int64_t stop, std::string_view line) {
+  int add_cue(int64_t start, int64_t stop, std::string_view line, std::string_view content) {
     int index = sub_cue_add(static_cast<int32_t>(start), static_cast<int32_t>(stop));
     if (index >= 0) {
-      line = in_text(line);
+      line = in_text(line, content);
       sub_cue_add_line_n(index, line.data(), line.size());
     }
     return index;
@@ -486,16 +486,15 @@ class ttml_scan {
   // to be strict UTF-8 stays so where its lines stand: tags are removed
   // between whole characters, and only a reference to a surrogate, which
   // begins with the byte 0xED, could write anything else there.
-  std::string_view in_text(std::string_view line) const {
+  std::string_view in_text(std::string_view line, std::string_view content) const {
     const auto at = reinterpret_cast<uintptr_t>(line.data()), own = reinterpret_cast<uintptr_t>(text_);
     if (at - own >= sizeof text_) return line;  // in the text already
     sub_state &st = sub_cur();
-    const auto base = reinterpret_cast<uintptr_t>(st.text), content = reinterpret_cast<uintptr_t>(content_.data());
-    if (!st.text || content < base || content - base > st.text_len ||
-        content_.size() > st.text_len - (content - base) || line.size() > content_.size() ||
-        (st.text_strict_utf8 && memchr(line.data(), 0xED, line.size())))
+    const auto base = reinterpret_cast<uintptr_t>(st.text), from = reinterpret_cast<uintptr_t>(content.data());
+    if (!st.text || from < base || from - base > st.text_len || content.size() > st.text_len - (from - base) ||
+        line.size() > content.size() || (st.text_strict_utf8 && memchr(line.data(), 0xED, line.size())))
       return line;
-    char *place = st.text + (content - base);
+    char *place = st.text + (from - base);
     memcpy(place, line.data(), line.size());
     return {place, line.size()};
   }
@@ -505,15 +504,15 @@ class ttml_scan {
   // (YouTube's srv3 has p elements too) are left alone. One whose end stays
   // open (lyrics often give only begin) is stored now, in document order,
   // and ended by the next paragraph.
-  void add_cue_from_context(const ttml_span &model, std::string_view line) {
+  void add_cue_from_context(const ttml_span &model, std::string_view line, std::string_view content) {
     if (!in_tt_ || !model.active) return;
     if (model.end != kTtmlOpen) {
       if (model.begin >= model.end || model.end > SUB_MAX_MS) return;
       ttml_warn_defaults(model.defaults);
-      add_cue(model.begin, model.end, line);
+      add_cue(model.begin, model.end, line, content);
     } else if (model.may_stay_open && model.begin < SUB_MAX_MS) {
       ttml_warn_defaults(model.defaults);
-      open_cue_ = add_cue(model.begin, model.begin, line);
+      open_cue_ = add_cue(model.begin, model.begin, line, content);
       open_cue_start_ = model.begin;
     }
   }
@@ -539,7 +538,6 @@ class ttml_scan {
   int open_cue_ = -1;   // a cue whose end waits for the next paragraph
   int64_t open_cue_start_ = 0;
   char text_[SUB_CUE_LINE_MAX + 1];
-  std::string_view content_;  // the paragraph being read, between its tags
 };
 
 }  // namespace
