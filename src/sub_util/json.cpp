@@ -391,9 +391,11 @@ auto best_escaper() {
 }
 
 // The bytes of a line up to the first one JSON escapes ('"', '\\' or a
-// control character), copied to d; returns how many there are. With SSE2,
-// 16 at a time: up to 15 bytes past the line are read and written, which
-// its slack and the room for its escapes hold.
+// control character), or with ascii_only up to the first that is not plain
+// ASCII either, copied to d; returns how many there are. With SSE2, 16 at a
+// time: up to 15 bytes past the line are read and written, which its slack
+// and the room for its escapes hold.
+template <bool ascii_only>
 size_t copy_unescaped(char *d, const char *s, size_t n) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), last_control = _mm_set1_epi8(0x1F);
@@ -402,7 +404,9 @@ size_t copy_unescaped(char *d, const char *s, size_t n) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), bytes);
     __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
     __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
-    auto escapes = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, quotes)));
+    __m128i stops = _mm_or_si128(control, quotes);
+    if constexpr (ascii_only) stops = _mm_or_si128(stops, bytes);  // the high bit of a byte from 0x80 up
+    auto escapes = static_cast<unsigned>(_mm_movemask_epi8(stops));
     if (n - i < 16) escapes &= (1u << (n - i)) - 1;
     if (escapes) return i + static_cast<size_t>(__builtin_ctz(escapes));
   }
@@ -411,7 +415,7 @@ size_t copy_unescaped(char *d, const char *s, size_t n) {
   size_t i = 0;
   for (; i < n; i++) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c == '"' || c == '\\') break;
+    if (c < 0x20 || c == '"' || c == '\\' || (ascii_only && c >= 0x80)) break;
     d[i] = s[i];
   }
   return i;
@@ -430,33 +434,43 @@ bool ends_whole_sequence(const char *s, size_t n) {
 }
 
 // What writes the members of the cues: the numbers, each guessing from the
-// cues before, the font sizes and the lines.
+// cues before, the font sizes and the lines. The lines of a text known to be
+// strict UTF-8 (kStrictText) and of any other are copied in different ways,
+// each document's cues written by the loop of its own kind.
+template <bool kStrictText>
 struct member_writers {
-  explicit member_writers(const sub_state &st)
-      : text(st.text_strict_utf8 ? st.text : nullptr), text_len(st.text_strict_utf8 ? st.text_len : 0) {}
+  explicit member_writers(const sub_state &st) : text(st.text), text_len(st.text_len) {}
 
   decimal_member start, end, mode, color;
   real_writer fontsize;
   // The lines' escaper, looked up once rather than for each line.
   char *(*escape)(char *dst, const char *s, size_t n, size_t readable) = best_escaper();
-  // The decoded text when it is strict UTF-8, else null. Since it was
-  // checked, each of its bytes is as it was, a NUL written over it (after a
-  // line kept in it: a control character, which a line's escaping looks
-  // for), or part of a line a parser put together and wrote back over the
-  // text it came from, which it keeps strict where its lines stand.
+  // The decoded text. When it is strict UTF-8: since it was checked, each
+  // of its bytes is as it was, a NUL written over it (after a line kept in
+  // it: a control character, which a line's escaping looks for), or part of
+  // a line a parser put together and wrote back over the text it came from,
+  // which it keeps strict where its lines stand.
   const char *text;
   size_t text_len;
 
-  // The n bytes at s escaped. A line that stands in the strict text is
-  // strict itself up to its first byte to escape, if it starts with a
-  // sequence and no NUL was written at that byte; so is all of it if it has
-  // none and ends with a whole sequence. Those bytes are copied as they are,
-  // and only the rest goes through the escaper and its UTF-8 check.
+  // The n bytes at s escaped. The bytes that are known to be strict UTF-8
+  // and need no escape are copied as they are, and only the rest goes
+  // through the escaper and its UTF-8 check, from the start of a sequence.
+  // A line that stands in the strict text is strict itself up to its first
+  // byte to escape, if it starts with a sequence and no NUL was written at
+  // that byte; so is all of it if it has none and ends with a whole
+  // sequence. Any other line is strict up to its first byte that is not
+  // plain ASCII.
   char *put_text(char *d, const char *s, size_t n) const {
+    if constexpr (!kStrictText) {
+      size_t plain = copy_unescaped<true>(d, s, n);
+      if (plain == n) return d + n;
+      return escape(d + plain, s + plain, n - plain, n - plain + kLineSlack);
+    }
     auto at = static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(s) - reinterpret_cast<uintptr_t>(text));
-    // Without a strict text, text_len is 0; n - 1 wraps for an empty line.
+    // n - 1 wraps for an empty line.
     if (at < text_len && n - 1 < text_len - at && !is_continuation(*s)) {
-      size_t plain = copy_unescaped(d, s, n);
+      size_t plain = copy_unescaped<false>(d, s, n);
       if (plain == n) {
         if (ends_whole_sequence(s, n)) return d + n;
       } else if (s[plain] != '\0') {
@@ -468,7 +482,8 @@ struct member_writers {
 };
 
 // A line, quoted, into room made for sub_json_escape_room(n) + 2 bytes.
-char *put_line(char *d, const member_writers &members, const sub_line &line) {
+template <class Members>
+char *put_line(char *d, const Members &members, const sub_line &line) {
   *d++ = '"';
   d = members.put_text(d, line.text, line.len);
   *d++ = '"';
@@ -476,7 +491,8 @@ char *put_line(char *d, const member_writers &members, const sub_line &line) {
 }
 
 // The cue of the given index: every cue but the first follows a comma.
-[[gnu::always_inline]] inline char *put_cue_before(char *d, member_writers &members, const sub_cue &cue, int index) {
+template <class Members>
+[[gnu::always_inline]] inline char *put_cue_before(char *d, Members &members, const sub_cue &cue, int index) {
   *d = ',';
   d += index != 0;
   d = put_literal(d, "{\"start\":");
@@ -496,7 +512,8 @@ char *put_line(char *d, const member_writers &members, const sub_line &line) {
   return put_literal(d, ",\"lines\":[");
 }
 
-[[gnu::always_inline]] inline char *put_cue_after(char *d, member_writers &members, const sub_cue &cue, int index) {
+template <class Members>
+[[gnu::always_inline]] inline char *put_cue_after(char *d, Members &members, const sub_cue &cue, int index) {
   *d++ = ']';
   if (cue.is_danmu) {
     d = put_literal(d, ",\"danmu\":true,\"mode\":");
@@ -517,7 +534,8 @@ char *put_line(char *d, const member_writers &members, const sub_line &line) {
 }
 
 // The cue, into room made for cue_room(cue).
-char *put_cue(char *d, member_writers &members, const sub_cue &cue, int index) {
+template <class Members>
+[[gnu::always_inline]] inline char *put_cue(char *d, Members &members, const sub_cue &cue, int index) {
   d = put_cue_before(d, members, cue, index);
   for (int i = 0; i < cue.lines.count; i++) {
     const sub_line &line = cue.lines.items[i];
@@ -529,7 +547,8 @@ char *put_cue(char *d, member_writers &members, const sub_cue &cue, int index) {
 }
 
 // A cue too large for cue_room, room made line by line.
-bool append_cue_by_lines(output_text &out, member_writers &members, const sub_cue &cue, int index) {
+template <class Members>
+bool append_cue_by_lines(output_text &out, Members &members, const sub_cue &cue, int index) {
   if (!out.room(kCueBefore)) return false;
   out.set_end(put_cue_before(out.end(), members, cue, index));
   for (int i = 0; i < cue.lines.count; i++) {
@@ -567,9 +586,9 @@ size_t plain_length(const sub_state &st, int first) {
 // not make it grow, and not so much that it is cut.
 size_t with_margin(size_t plain) { return plain + plain / 32 + kBlockSlack; }
 
-}  // namespace
-
-int sub_build_json(sub_state &st, const char *format_name) {
+// The document, its lines written by Members.
+template <class Members>
+int build_json(sub_state &st, const char *format_name) {
   sub_state_keep_json_block(st);
   // The block of the last document is written into as it is: a host parses
   // file after file of much the same size, and walking the cues first for
@@ -585,7 +604,7 @@ int sub_build_json(sub_state &st, const char *format_name) {
   size_t plain = measured ? kAround + name_len + plain_length(st, 0) : 0;
   if (measured && !out.reserve(plain, with_margin(plain))) return -1;
   if (!out.append("{\"format\":\"") || !out.append(format_name, name_len) || !out.append("\",\"cues\":[")) return -1;
-  member_writers members(st);
+  Members members(st);
   for (int i = 0; i < st.cue_count; i++) {
     const sub_cue &cue = st.cues[i];
     size_t room = cue_room(cue);
@@ -603,4 +622,11 @@ int sub_build_json(sub_state &st, const char *format_name) {
   if (!out.append("]}")) return -1;
   st.result_json = out.release(&st.result_json_len, &st.result_json_cap);
   return 0;
+}
+
+}  // namespace
+
+int sub_build_json(sub_state &st, const char *format_name) {
+  return st.text_strict_utf8 ? build_json<member_writers<true>>(st, format_name)
+                             : build_json<member_writers<false>>(st, format_name);
 }

@@ -314,15 +314,15 @@ class JsonOfViews : public Json {
   // at earlier_nuls, then stores the views (in order, each beginning after
   // the end byte of the last) and ends them, and checks the document.
   static void check(const std::string &text, const std::vector<size_t> &earlier_nuls, const std::vector<view> &views,
-                    const std::string &what) {
+                    const std::string &what, bool strict = true) {
     sub_state_reset();
-    ASSERT_TRUE(fuzzcheck::repair_utf8(text.data(), text.size()) == text) << what;
+    ASSERT_EQ(fuzzcheck::repair_utf8(text.data(), text.size()) == text, strict) << what;
     auto *copy = static_cast<char *>(malloc(text.size() + SUB_TEXT_PADDING));
     memcpy(copy, text.data(), text.size());
     memset(copy + text.size(), 0, SUB_TEXT_PADDING);
     g_sub.text = copy;
     g_sub.text_len = text.size();
-    g_sub.text_strict_utf8 = true;
+    g_sub.text_strict_utf8 = strict;
     for (size_t at : earlier_nuls) copy[at] = '\0';
     g_sub.detected_format = SUB_FORMAT_SRT;
     for (const view &v : views) {
@@ -365,12 +365,18 @@ TEST_F(JsonOfViews, CutSequencesAndNulsAreReplaced) {
   for (const step &s : steps) check(text, s.nuls, s.views, s.what);
 }
 
+// Odd rounds hold bytes that are not UTF-8, in a text not known to be
+// strict: there a line goes as it is only up to its first byte from 0x80 up.
 TEST_F(JsonOfViews, RandomViewsMatchYyjson) {
-  static const char *const kPieces[] = {"a", " ", "é", "字", "😀", "\"", "\\", "\t", "\x7f", "0123456789abcdef"};
+  static const char *const kPieces[] = {
+      "a", " ", "é", "字", "😀", "\"", "\\", "\t", "\x7f", "0123456789abcdef", "\xFF", "\xC3", "\xED\xA0\x80"};
+  constexpr size_t kStrictPieces = 10;
   std::mt19937 rng(7);
   for (int round = 0; round < 300; round++) {
+    bool strict = round % 2 == 0;
     std::string text;
-    while (text.size() < 400) text += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
+    while (text.size() < 400) text += kPieces[rng() % (strict ? kStrictPieces : sizeof kPieces / sizeof kPieces[0])];
+    if (!strict) text += "\xFF";
     std::vector<size_t> nuls;
     for (int i = static_cast<int>(rng() % 4); i > 0; i--) nuls.push_back(rng() % text.size());
     std::vector<view> views;
@@ -380,7 +386,7 @@ TEST_F(JsonOfViews, RandomViewsMatchYyjson) {
       views.push_back({at, len});
       at += len;
     }
-    check(text, nuls, views, "round " + std::to_string(round));
+    check(text, nuls, views, "round " + std::to_string(round), strict);
   }
 }
 
