@@ -3,8 +3,10 @@
 // tags, Bilibili <d p=, TTML markers, YouTube <text start= dur=, then the
 // first bytes ([ for LRC, { or [ for MicroDVD and JSON), then an arrow (SRT).
 //
-// All substring facts are gathered in one pass over the examined bytes, so a
-// large file with a byte-order mark (which is examined whole) costs one scan.
+// The substring facts are gathered in one pass over the examined bytes, so a
+// large file with a byte-order mark (which is examined whole) costs one scan;
+// YouTube's two attributes are looked for afterwards, and only in a text that
+// has its <text element.
 #include "sub_api/detect.h"
 
 #if defined(__SSE2__)
@@ -57,8 +59,6 @@ void scan_at(std::string_view s, size_t i, content_facts &f) {
     case '[': scan_at_bracket(s, i, f); break;
     case 't':
     case 'T': f.ttml = f.ttml || has_at_icase(s, i, "ttml"); break;
-    case 's': f.yt_start = f.yt_start || has_at(s, i, "start="); break;
-    case 'd': f.yt_dur = f.yt_dur || has_at(s, i, "dur="); break;
     case ':': f.colon = true; break;
     case ']': f.close_bracket = true; break;
     case '}': f.close_brace = true; break;
@@ -78,29 +78,30 @@ enum wanted_bytes : unsigned {
   kWantLt = 1 << 0,
   kWantBracket = 1 << 1,
   kWantTt = 1 << 2,
-  kWantStart = 1 << 3,
-  kWantDur = 1 << 4,
-  kWantColon = 1 << 5,
-  kWantCloseBracket = 1 << 6,
-  kWantCloseBrace = 1 << 7,
-  kWantOpenBrace = 1 << 8,
-  kWantQuote = 1 << 9,
-  kWantDash = 1 << 10,
+  kWantDash = 1 << 3,
+  kWantColon = 1 << 4,
+  kWantCloseBracket = 1 << 5,
+  kWantCloseBrace = 1 << 6,
+  kWantOpenBrace = 1 << 7,
+  kWantQuote = 1 << 8,
 };
 
-unsigned wanted(const content_facts &f) {
+// Colons, closing brackets, braces and the JSON keys are read only by the
+// rules for a text that begins with '[' or '{' (LRC, MicroDVD, AcFun), and
+// so are LRC's bracketed tags: in any other text they cannot change a
+// verdict, and are not worth a stop.
+unsigned wanted(const content_facts &f, bool bracket_start) {
   unsigned want = 0;
   if (!(f.sami && f.bilibili && f.ttml && f.yt_text)) want |= kWantLt;
-  if (!(f.ass && f.lrc_tag && f.lrc_time)) want |= kWantBracket;
+  if (!f.ass || (bracket_start && !(f.lrc_tag && f.lrc_time))) want |= kWantBracket;
   if (!f.ttml) want |= kWantTt;
-  if (!f.yt_start) want |= kWantStart;
-  if (!f.yt_dur) want |= kWantDur;
+  if (!f.arrow) want |= kWantDash;
+  if (!bracket_start) return want;
   if (!f.colon) want |= kWantColon;
   if (!f.close_bracket) want |= kWantCloseBracket;
   if (!f.close_brace) want |= kWantCloseBrace;
   if (!f.open_brace_after_first) want |= kWantOpenBrace;
   if (!(f.json_c && f.json_m)) want |= kWantQuote;
-  if (!f.arrow) want |= kWantDash;
   return want;
 }
 
@@ -122,37 +123,39 @@ unsigned places_to_look(const char *p, unsigned want) {
     __m128i lower = _mm_set1_epi8(0x20);
     add(_mm_and_si128(bytes_equal(_mm_or_si128(v, lower), 't'), bytes_equal(_mm_or_si128(next, lower), 't')));
   }
-  if (want & kWantStart) add(_mm_and_si128(bytes_equal(v, 's'), bytes_equal(next, 't')));
-  if (want & kWantDur) add(_mm_and_si128(bytes_equal(v, 'd'), bytes_equal(next, 'u')));
+  if (want & kWantDash)
+    add(_mm_and_si128(bytes_equal(v, '-'), _mm_or_si128(bytes_equal(next, '>'), bytes_equal(next, ' '))));
   if (want & kWantColon) add(bytes_equal(v, ':'));
   if (want & kWantCloseBracket) add(bytes_equal(v, ']'));
   if (want & kWantCloseBrace) add(bytes_equal(v, '}'));
   if (want & kWantOpenBrace) add(bytes_equal(v, '{'));
   if (want & kWantQuote)
     add(_mm_and_si128(bytes_equal(v, '"'), _mm_or_si128(bytes_equal(next, 'c'), bytes_equal(next, 'm'))));
-  if (want & kWantDash)
-    add(_mm_and_si128(bytes_equal(v, '-'), _mm_or_si128(bytes_equal(next, '>'), bytes_equal(next, ' '))));
   return static_cast<unsigned>(_mm_movemask_epi8(places));
 }
 #endif
 
 // A text examined whole (one with a byte-order mark) may be megabytes long:
 // it is taken 32 bytes at a time, stopping only where scan_at may learn a
-// fact not yet known, and not at all once every fact is known; the last
-// bytes, and every byte of the portable build, one by one.
-content_facts scan(std::string_view s) {
+// fact not yet known that a rule may still read, and not at all once there
+// is none; the last bytes, and every byte of the portable build, one by one.
+content_facts scan(std::string_view s, [[maybe_unused]] bool bracket_start) {
   content_facts f;
   size_t i = 0;
 #if defined(__SSE2__)
-  for (unsigned want = wanted(f); want && i + 33 <= s.size(); i += 32) {
+  for (unsigned want = wanted(f, bracket_start); want && i + 33 <= s.size(); i += 32) {
     const char *p = s.data() + i;
     unsigned places = places_to_look(p, want) | places_to_look(p + 16, want) << 16;
     if (!places) continue;
     for (; places; places &= places - 1) scan_at(s, i + static_cast<size_t>(__builtin_ctz(places)), f);
-    want = wanted(f);
+    want = wanted(f, bracket_start);
   }
 #endif
   for (; i < s.size(); i++) scan_at(s, i, f);
+  if (f.yt_text) {
+    f.yt_start = s.find("start=") != std::string_view::npos;
+    f.yt_dur = s.find("dur=") != std::string_view::npos;
+  }
   return f;
 }
 
@@ -187,7 +190,8 @@ struct content_rule {
   bool (*matches)(const examined &);
 };
 
-bool bracket_start(const examined &e) { return e.c0 == '{' || e.c0 == '['; }
+bool bracket_start(char c0) { return c0 == '{' || c0 == '['; }
+bool bracket_start(const examined &e) { return bracket_start(e.c0); }
 
 constexpr content_rule kRules[] = {
     {SUB_FORMAT_VTT, [](const examined &e) { return e.room >= 6 && e.s.starts_with("WEBVTT"); }},
@@ -217,9 +221,9 @@ int sub_detect_candidates(const char *data, size_t len, int ids[SUB_FORMAT_COUNT
   if (!data) return 0;
   examined e;
   e.s = examined_text(data, len, e.room);
-  e.f = scan(e.s);
   e.c0 = e.s.empty() ? '\0' : e.s[0];
   e.c1 = e.s.size() < 2 ? '\0' : static_cast<unsigned char>(e.s[1]);
+  e.f = scan(e.s, bracket_start(e));
   int n = 0;
   for (const content_rule &rule : kRules)
     if (rule.matches(e)) ids[n++] = rule.id;
