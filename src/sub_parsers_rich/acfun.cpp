@@ -87,17 +87,29 @@ bool acfun_read_fields_general(std::string_view c, sub_danmaku *d) {
   return started_at_or_after_zero(sub_danmaku_read_fields(buf, kFieldOrder, std::size(kFieldOrder), d), d);
 }
 
+size_t acfun_read_leading_fields(std::string_view text, sub_danmaku *d) {
+  // The plain fields take far fewer than the 511 bytes of c that are read;
+  // the bound holds this reading to the bytes the string's own sees.
+  size_t used = sub_danmaku_read_plain_prefix<kFieldOrder[0], kFieldOrder[1], kFieldOrder[2], kFieldOrder[3]>(
+      text.substr(0, kFieldsBufferSize - 1), d);
+  if (used) started_at_or_after_zero(static_cast<int>(std::size(kFieldOrder)), d);
+  return used;
+}
+
 namespace {
 
-// The danmaku of an object whose first "c" and "m" are the strings c and m;
-// 1 when its cue was added. The comment reads as a C string would: up to an
-// escaped NUL, if any (only a string with escapes can hold one, as a raw
-// control byte is no JSON).
-int add_danmaku(std::string_view c, std::string_view m, bool escaped = true) {
-  sub_danmaku d;
-  if (!acfun_read_fields(c, &d)) return 0;
+// The danmaku d with the comment m; 1 when its cue was added. The comment
+// reads as a C string would: up to an escaped NUL, if any (only a string
+// with escapes can hold one, as a raw control byte is no JSON).
+int add_danmaku(const sub_danmaku &d, std::string_view m, bool escaped) {
   std::string_view text = escaped ? sub_view_cstr(m) : m;
   return sub_danmaku_add(d, text.data(), text.size()) >= 0 ? 1 : 0;
+}
+
+// The danmaku of an object whose first "c" and "m" are the strings c and m.
+int add_danmaku(std::string_view c, std::string_view m, bool escaped = true) {
+  sub_danmaku d;
+  return acfun_read_fields(c, &d) ? add_danmaku(d, m, escaped) : 0;
 }
 
 }  // namespace
@@ -317,12 +329,17 @@ class shape_scan {
     enum class member : uint8_t { absent, string, other };
     member c_kind = member::absent, m_kind = member::absent;
     std::string_view c, m;
+    sub_danmaku d;
+    size_t leading_fields = 0;  // the bytes of c's fields, when read ahead
     bool closed;
     // Most objects begin {"c":"...","m":"..." with no blanks: those two
     // members are taken by their bytes, whatever follows as in any object.
+    // The fields that begin c are read first, and its scan for the closing
+    // quote goes on where they end: their bytes are plain.
     if (follows(R"("c":")")) {
       p_ += 4;
-      if (!string(&c_, &c)) return false;
+      leading_fields = acfun_read_leading_fields({p_ + 1, static_cast<size_t>(end_ - p_ - 1)}, &d);
+      if (!string(&c_, &c, leading_fields)) return false;
       c_kind = member::string;
       if (follows(R"(,"m":")")) {
         p_ += 5;
@@ -358,8 +375,10 @@ class shape_scan {
     }
     p_++;
     // An escaped string is the unescaped form in the scratch buffer.
-    if (candidate && c_kind == member::string && m_kind == member::string)
-      added_ += add_danmaku(c, m, m.data() == m_.view().data());
+    if (candidate && c_kind == member::string && m_kind == member::string) {
+      bool m_escaped = m.data() == m_.view().data();
+      added_ += leading_fields ? add_danmaku(d, m, m_escaped) : add_danmaku(c, m, m_escaped);
+    }
     return true;
   }
 
@@ -406,9 +425,11 @@ class shape_scan {
 
   // p_ at the opening quote. *value is the string: the text's own bytes, or
   // when it has escapes, their unescaped form in *out (left alone when out
-  // is null: only checked).
-  bool string(scratch *out, std::string_view *value) {
+  // is null: only checked). Its first plain bytes (known to be plain
+  // characters) are not scanned again.
+  bool string(scratch *out, std::string_view *value, size_t plain = 0) {
     const char *begin = ++p_, *run = p_;
+    p_ += plain;
     bool escaped = false;
     for (;;) {
       p_ = rest_is_utf8_ ? plain_run_end<true>(p_, end_) : plain_run_end<false>(p_, end_);

@@ -21,6 +21,11 @@ int sub_parse_acfun_in_place(char *text, size_t text_len);
 // as sub_danmaku_split splits them and read as the C library reads them.
 bool acfun_read_fields(std::string_view c, sub_danmaku *d);
 bool acfun_read_fields_general(std::string_view c, sub_danmaku *d);
+// The four fields at the start of text that begins a "c" string and runs on
+// past it, when each is a plain number ended by a comma: the bytes they take
+// with their commas, and d as acfun_read_fields reads every string that
+// begins with those bytes; 0 otherwise.
+size_t acfun_read_leading_fields(std::string_view text, sub_danmaku *d);
 
 // Adds the danmaku cue of an object with string members "c" and "m" (the
 // first of each); 1 when a cue was added, 0 otherwise.

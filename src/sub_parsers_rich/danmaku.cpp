@@ -155,7 +155,7 @@ struct plain_fields {
     p = first;
     return decimal(v);
   }
-  bool read(sub_danmaku_field field, sub_danmaku *d) {
+  __attribute__((always_inline)) bool read(sub_danmaku_field field, sub_danmaku *d) {
     double v;
     uint64_t n;
     switch (field) {
@@ -206,6 +206,21 @@ int sub_danmaku_read_plain(std::string_view s, const sub_danmaku_field *order, i
     if (!f.read(order[read], d)) return -1;
   return read > 0 ? read : -1;
 }
+
+template <sub_danmaku_field... order>
+size_t sub_danmaku_read_plain_prefix(std::string_view s, sub_danmaku *d) {
+  static_assert(sizeof...(order) > 0 && sizeof...(order) <= kMaxDanmakuFields);
+  plain_fields f{s.data(), s.data() + s.size()};
+  set_defaults(d);
+  // A field reads no byte past the one that ends it, and none of its bytes
+  // is a quote or a backslash: what follows the fields changes nothing.
+  bool read = ((f.p != f.end && f.read(order, d) && f.p[-1] == ',') && ...);
+  return read ? static_cast<size_t>(f.p - s.data()) : 0;
+}
+
+template size_t sub_danmaku_read_plain_prefix<sub_danmaku_field::time, sub_danmaku_field::colour,
+                                              sub_danmaku_field::mode, sub_danmaku_field::size>(std::string_view,
+                                                                                                sub_danmaku *);
 
 int sub_danmaku_add(const sub_danmaku &d, const char *text, size_t n) {
   int index = sub_cue_add(d.start_ms, sub_default_end_ms(d.start_ms));

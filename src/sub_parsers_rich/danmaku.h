@@ -50,6 +50,13 @@ int sub_danmaku_read_fields(char *s, const sub_danmaku_field *order, int count, 
 // s. Returns the fields read, or -1 when s must be read by
 // sub_danmaku_read_fields (d is then partly written).
 int sub_danmaku_read_plain(std::string_view s, const sub_danmaku_field *order, int count, sub_danmaku *d);
+// The same reading of the fields order names at the start of s, when each
+// of them is ended by a comma: s may run on past them, into bytes that are
+// no part of the string (its closing quote and beyond). Returns the bytes
+// the fields take with their commas, or 0 when they are not all there so (d
+// is then partly written). Instantiated for AcFun's order.
+template <sub_danmaku_field... order>
+size_t sub_danmaku_read_plain_prefix(std::string_view s, sub_danmaku *d);
 
 // Appends the danmaku cue with its one line (n bytes without NUL, possibly
 // empty). Returns its index, or -1 when the cue could not be added.

@@ -100,6 +100,11 @@ const acfun_case kCases[] = {
     {"an object holding a container after the first danmaku",
      "[" + obj("1", "a") + R"(,{"c":"2","m":"b","x":[]}])",
      {{1000, 4000, {"a"}, 1, kWhite, 25.0f}, {2000, 5000, {"b"}, 1, kWhite, 25.0f}}},
+    // The fields that begin c are read before its closing quote is looked for.
+    {"escapes and non-ASCII in c after its fields",
+     "[" + obj(R"(12.5,255,5,18,us\u0065r\"s,)", "a") + "," + obj("7.25,65280,4,30,\xc3\xa9,1", "b") + "]",
+     {{12500, 15500, {"a"}, 5, 255, 18.0f}, {7250, 10250, {"b"}, 4, 65280, 30.0f}}},
+    {"c of its four fields and a comma", "[" + obj("3,255,5,18,", "x") + "]", {{3000, 6000, {"x"}, 5, 255, 18.0f}}},
     {"end saturates near the limit",
      "[" + obj("2147482", "a") + "]",
      {{2147482000, 2147483647, {"a"}, 1, kWhite, 25.0f}}},

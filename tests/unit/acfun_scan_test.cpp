@@ -111,6 +111,12 @@ const shape_case kReadCases[] = {
     {"m not a string after c", R"([{"c":"1","m":5,"m":"late"},{"c":"2","m":null}])", false},
     {"c not a string before m", R"([{"c":1,"m":"a"},{"c":true,"m":"b"}])", false},
     {"m before c", R"([{"m":"a","c":"1"}])", true},
+    // The fields that begin c are read before the rest of it is scanned.
+    {"c's fields, then escapes in c", "[" + obj(R"(12.5,255,1,25,us\u0065r\"x)", "a") + "]", true},
+    {"c's fields, then the first multi-byte sequence",
+     "[" + obj("12.5,255,1,25,\xc3\xa9", "a") + "," + obj("1,2,3,4,\xe4\xb8\xad", "b") + "]", true},
+    {"c of its four fields and a comma", "[" + obj("1,255,1,25,", "a") + "," + obj("2,255,1,25,,", "b") + "]", true},
+    {"c's fields in a member that is not examined", "[[[[[[" + obj("1,2,3,4,x", "d5") + "]]]]]]", false},
     {"long fraction", R"([{"n":0.0000000000000000000000000000000000000000000000000000000000000001})" + std::string("]"),
      false},
 };
@@ -145,6 +151,9 @@ const declined_case kDeclinedCases[] = {
     {"text ends inside the usual members", R"([{"c":"1","m":")"},
     {"text ends after the usual c", R"([{"c":"1",)"},
     {"text ends in the usual c", R"([{"c":")"},
+    {"text ends after c's fields", R"([{"c":"1,2,3,4,)"},
+    {"control byte after c's fields", "[" + obj("1,2,3,4,\x01", "a") + "]"},
+    {"ill-formed after c's fields", "[" + obj("1,2,3,4,\x80", "a") + "]"},
     {"garbage after", "[] x"},
     {"second root", "[][]"},
     {"leading zero", "[01]"},
@@ -334,6 +343,47 @@ TEST(AcfunFields, OnePassAsTheGeneralReading) {
   ASSERT_TRUE(acfun_read_fields_general(cut, &general));
   EXPECT_EQ(fast.fontsize, general.fontsize);
   EXPECT_EQ(fast.fontsize, 1.0f);
+}
+
+// The fields read ahead of a "c" string's scan, from text that runs on past
+// the string: where they are taken, they are plain bytes that end with a
+// comma, and every string that begins with them reads as they were read.
+TEST(AcfunFields, LeadingFieldsAsTheWholeString) {
+  const std::string after_quote[] = {"", R"(","m":"x"}])", R"(\"","m":"x"})"};
+  const std::string more_of_c[] = {"", "user,1", "\xc3\xa9", "9"};
+  int taken = 0;
+  for (const char *fields : kDanmakuFieldCases) {
+    for (const std::string &more : more_of_c) {
+      for (const std::string &after : after_quote) {
+        std::string c = fields + more;
+        std::string text = c + '"' + after;
+        SCOPED_TRACE(text);
+        sub_danmaku ahead{}, whole{};
+        size_t used = acfun_read_leading_fields(text, &ahead);
+        if (used == 0) continue;
+        taken++;
+        ASSERT_LE(used, c.size());
+        EXPECT_EQ(text[used - 1], ',');
+        EXPECT_EQ(c.find_first_not_of("0123456789+-.,"), c.find_first_not_of("0123456789+-.,", used));
+        ASSERT_TRUE(acfun_read_fields(c, &whole));
+        EXPECT_EQ(ahead.start_ms, whole.start_ms);
+        EXPECT_EQ(ahead.color, whole.color);
+        EXPECT_EQ(ahead.mode, whole.mode);
+        EXPECT_EQ(memcmp(&ahead.fontsize, &whole.fontsize, sizeof(float)), 0);
+      }
+    }
+  }
+  EXPECT_GT(taken, 20);
+  // Taken only when every field ends with a comma: not at the closing quote,
+  // an empty field or the end of the text.
+  sub_danmaku d{};
+  EXPECT_EQ(acfun_read_leading_fields(R"(12.5,16777215,1,25,guest")", &d), 19u);
+  EXPECT_EQ(d.start_ms, 12500);
+  EXPECT_EQ(acfun_read_leading_fields(R"(3,255,5,18")", &d), 0u);
+  EXPECT_EQ(acfun_read_leading_fields("3,255,5,18", &d), 0u);
+  EXPECT_EQ(acfun_read_leading_fields(R"(3,255,,5,18,")", &d), 0u);
+  EXPECT_EQ(acfun_read_leading_fields(R"(-2,255,1,25,")", &d), 12u);
+  EXPECT_EQ(d.start_ms, 0);
 }
 
 }  // namespace
