@@ -84,6 +84,7 @@ enum wanted_bytes : unsigned {
   kWantCloseBrace = 1 << 6,
   kWantOpenBrace = 1 << 7,
   kWantQuote = 1 << 8,
+  kWantAfterBracketStart = kWantColon | kWantCloseBracket | kWantCloseBrace | kWantOpenBrace | kWantQuote,
 };
 
 // Colons, closing brackets, braces and the JSON keys are read only by the
@@ -108,30 +109,46 @@ unsigned wanted(const content_facts &f, bool bracket_start) {
 // Bytes of v that are c, as all ones.
 __m128i bytes_equal(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 
-// The places among the 16 bytes at p (17 readable) where scan_at may learn
+// The places among the 32 bytes at p (33 readable) where scan_at may learn
 // a wanted fact, one bit each: a byte that may begin one of its strings, with
 // the byte after it where that tells, so that letters in prose seldom stop
-// the scan.
+// the scan. Each test of `want` serves both 16-byte halves.
 unsigned places_to_look(const char *p, unsigned want) {
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
-  __m128i places = _mm_setzero_si128();
-  auto add = [&places](__m128i hits) { places = _mm_or_si128(places, hits); };
-  if (want & kWantLt) add(bytes_equal(v, '<'));
-  if (want & kWantBracket) add(bytes_equal(v, '['));
+  auto load = [p](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at)); };
+  const __m128i v[2] = {load(0), load(16)}, next[2] = {load(1), load(17)};
+  // '<' and '[' begin facts that stay wanted in nearly every text, so they
+  // are looked at without a test: a stop at a known fact only learns nothing.
+  __m128i places[2];
+  for (int h = 0; h < 2; h++) places[h] = _mm_or_si128(bytes_equal(v[h], '<'), bytes_equal(v[h], '['));
+  auto add = [&](auto hits) {
+    for (int h = 0; h < 2; h++) places[h] = _mm_or_si128(places[h], hits(v[h], next[h]));
+  };
+  auto byte = [&](char c) { add([c](__m128i at, __m128i) { return bytes_equal(at, c); }); };
   if (want & kWantTt) {
-    __m128i lower = _mm_set1_epi8(0x20);
-    add(_mm_and_si128(bytes_equal(_mm_or_si128(v, lower), 't'), bytes_equal(_mm_or_si128(next, lower), 't')));
+    add([](__m128i at, __m128i after) {
+      __m128i lower = _mm_set1_epi8(0x20);
+      return _mm_and_si128(bytes_equal(_mm_or_si128(at, lower), 't'), bytes_equal(_mm_or_si128(after, lower), 't'));
+    });
   }
-  if (want & kWantDash)
-    add(_mm_and_si128(bytes_equal(v, '-'), _mm_or_si128(bytes_equal(next, '>'), bytes_equal(next, ' '))));
-  if (want & kWantColon) add(bytes_equal(v, ':'));
-  if (want & kWantCloseBracket) add(bytes_equal(v, ']'));
-  if (want & kWantCloseBrace) add(bytes_equal(v, '}'));
-  if (want & kWantOpenBrace) add(bytes_equal(v, '{'));
-  if (want & kWantQuote)
-    add(_mm_and_si128(bytes_equal(v, '"'), _mm_or_si128(bytes_equal(next, 'c'), bytes_equal(next, 'm'))));
-  return static_cast<unsigned>(_mm_movemask_epi8(places));
+  if (want & kWantDash) {
+    add([](__m128i at, __m128i after) {
+      return _mm_and_si128(bytes_equal(at, '-'), _mm_or_si128(bytes_equal(after, '>'), bytes_equal(after, ' ')));
+    });
+  }
+  if (want & kWantAfterBracketStart) {
+    if (want & kWantColon) byte(':');
+    if (want & kWantCloseBracket) byte(']');
+    if (want & kWantCloseBrace) byte('}');
+    if (want & kWantOpenBrace) byte('{');
+    if (want & kWantQuote) {
+      add([](__m128i at, __m128i after) {
+        return _mm_and_si128(bytes_equal(at, '"'), _mm_or_si128(bytes_equal(after, 'c'), bytes_equal(after, 'm')));
+      });
+    }
+  }
+  unsigned low = static_cast<unsigned>(_mm_movemask_epi8(places[0]));
+  unsigned high = static_cast<unsigned>(_mm_movemask_epi8(places[1]));
+  return low | high << 16;
 }
 #endif
 
@@ -145,7 +162,7 @@ content_facts scan(std::string_view s, [[maybe_unused]] bool bracket_start) {
 #if defined(__SSE2__)
   for (unsigned want = wanted(f, bracket_start); want && i + 33 <= s.size(); i += 32) {
     const char *p = s.data() + i;
-    unsigned places = places_to_look(p, want) | places_to_look(p + 16, want) << 16;
+    unsigned places = places_to_look(p, want);
     if (!places) continue;
     for (; places; places &= places - 1) scan_at(s, i + static_cast<size_t>(__builtin_ctz(places)), f);
     want = wanted(f, bracket_start);
