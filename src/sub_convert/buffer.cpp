@@ -37,13 +37,18 @@ bool conv_buffer::grow(size_t n) {
 
 void conv_buffer::append_uint(uint64_t v, int min_digits) {
   int digits = 1;
-  for (uint64_t rest = v / 10; rest != 0; rest /= 10) digits++;
+  uint64_t rest = v;
+  for (; rest >= 100; rest /= 100) digits += 2;
+  if (rest >= 10) digits++;
   if (digits < min_digits) digits = min_digits < 24 ? min_digits : 24;
   if (!reserve(static_cast<size_t>(digits))) return;
-  for (int k = digits - 1; k >= 0; k--) {
-    data_[size_ + static_cast<size_t>(k)] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
+  char *first = data_ + size_, *at = first + digits;
+  for (; v >= 100; v /= 100) at = conv_put_two_digits(at - 2, static_cast<uint32_t>(v % 100)) - 2;
+  if (v >= 10)
+    conv_put_two_digits(at -= 2, static_cast<uint32_t>(v));
+  else
+    *--at = static_cast<char>('0' + v);
+  while (at > first) *--at = '0';
   size_ += static_cast<size_t>(digits);
 }
 

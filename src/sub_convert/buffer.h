@@ -14,6 +14,16 @@
 #include <string_view>
 #include <type_traits>
 
+// The two digits of v below 100 at `at`, from a table: one division, not two.
+inline char *conv_put_two_digits(char *at, uint32_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  memcpy(at, kPairs + 2 * v, 2);
+  return at + 2;
+}
+
 class conv_buffer {
  public:
   conv_buffer() = default;

@@ -36,37 +36,40 @@ inline char *put_digits(char *at, uint32_t v, int digits) {
   return at + digits;
 }
 
-// Two digits of v below 100, from a table: one division, not two.
-inline char *put_two_digits(char *at, uint32_t v) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  memcpy(at, kPairs + 2 * v, 2);
-  return at + 2;
+// h:mm:ss<sep>ff or fff at `at`, hours in at least hour_digits digits (at
+// most four: a clock never passes 1193 hours); room for 14 bytes.
+inline char *put_clock(char *at, int32_t ms, int hour_digits, char sep, int fraction_digits) {
+  uint32_t t = ms < 0 ? 0 : static_cast<uint32_t>(ms);
+  uint32_t seconds = t / 1000, minutes = seconds / 60, hours = minutes / 60;
+  uint32_t thousandths = t - seconds * 1000;
+  int digits = std::max(hour_digits, hours >= 1000 ? 4 : hours >= 100 ? 3 : hours >= 10 ? 2 : 1);
+  at = digits == 2 ? conv_put_two_digits(at, hours) : put_digits(at, hours, digits);
+  *at++ = ':';
+  at = conv_put_two_digits(at, minutes - hours * 60);
+  *at++ = ':';
+  at = conv_put_two_digits(at, seconds - minutes * 60);
+  *at++ = sep;
+  if (fraction_digits == 3) {
+    *at++ = static_cast<char>('0' + thousandths / 100);
+    return conv_put_two_digits(at, thousandths % 100);
+  }
+  return conv_put_two_digits(at, thousandths / 10);
 }
 
 }  // namespace
 
 // Written in place: every subtitle writer puts two of these on each cue.
 void conv_append_clock(conv_buffer &out, int32_t ms, int hour_digits, char sep, int fraction_digits) {
-  uint32_t t = ms < 0 ? 0 : static_cast<uint32_t>(ms);
-  uint32_t hours = t / 3600000;  // at most 1193
-  int digits = std::max(hour_digits, hours >= 1000 ? 4 : hours >= 100 ? 3 : hours >= 10 ? 2 : 1);
-  if (!out.reserve(static_cast<size_t>(digits) + 10)) return;
-  char *at = put_digits(out.room(), hours, digits);
-  *at++ = ':';
-  at = put_two_digits(at, t / 60000 % 60);
-  *at++ = ':';
-  at = put_two_digits(at, t / 1000 % 60);
-  *at++ = sep;
-  uint32_t thousandths = t % 1000;
-  if (fraction_digits == 3) {
-    *at++ = static_cast<char>('0' + thousandths / 100);
-    at = put_two_digits(at, thousandths % 100);
-  } else {
-    at = put_two_digits(at, thousandths / 10);
-  }
+  if (!out.reserve(14)) return;
+  char *end = put_clock(out.room(), ms, hour_digits, sep, fraction_digits);
+  out.commit(static_cast<size_t>(end - out.room()));
+}
+
+void conv_append_clock_range(conv_buffer &out, int32_t start_ms, int32_t end_ms, char sep) {
+  if (!out.reserve(33)) return;
+  char *at = put_clock(out.room(), start_ms, 2, sep, 3);
+  memcpy(at, " --> ", 5);
+  at = put_clock(at + 5, end_ms, 2, sep, 3);
   out.commit(static_cast<size_t>(at - out.room()));
 }
 

@@ -44,6 +44,9 @@ int32_t conv_shifted(int ms, int shift_ms);
 // h:mm:ss with at least hour_digits hour digits, then sep and the fraction
 // in fraction_digits digits (3 milliseconds, 2 hundredths, truncated).
 void conv_append_clock(conv_buffer &out, int32_t ms, int hour_digits, char sep, int fraction_digits);
+// "start --> end" as SubRip and WebVTT write it: two-digit hours (more when
+// needed), sep before the three digits of milliseconds.
+void conv_append_clock_range(conv_buffer &out, int32_t start_ms, int32_t end_ms, char sep);
 
 // The cue indices sorted by start time, equal starts in store order. False
 // when memory ran out.

@@ -77,11 +77,7 @@ void read_split_at_line_feeds(conv_styled_cue &cue, std::string_view line, Reade
 // True when no byte of the line is one of the wanted ones.
 template <typename... Wanted>
 bool has_none_of(std::string_view line, Wanted... wanted) {
-  for (size_t i = 0; i < line.size(); i += 64) {
-    size_t n = line.size() - i < 64 ? line.size() - i : 64;
-    if (sub_mask_of(line.data() + i, n, wanted...)) return false;
-  }
-  return true;
+  return !sub_has_any_of(line.data(), line.size(), wanted...);
 }
 
 void read_line(conv_styled_cue &cue, int format, std::string_view line) {
@@ -128,9 +124,9 @@ bool conv_line_reads_as_text(int format, std::string_view line) {
   }
 }
 
-bool conv_cue_reads_as_stored(const conv_cue_view &view, int cue) {
+bool conv_cue_reads_as_stored(const conv_cue_view &view, int cue, conv_stored_lines &stored) {
   int lines = view.line_count(cue);
-  if (lines == 0) return false;
+  if (lines == 0 || lines > conv_stored_lines::kMost) return false;
   conv_danmaku d = view.danmaku(cue);
   if (d.is_danmaku && (d.color & 0xFFFFFF) != 0xFFFFFF) return false;
   int format = view.source_format();
@@ -139,7 +135,9 @@ bool conv_cue_reads_as_stored(const conv_cue_view &view, int cue) {
     if (line.empty() || sub_is_blank(static_cast<unsigned char>(line.front())) ||
         sub_is_blank(static_cast<unsigned char>(line.back())) || !conv_line_reads_as_text(format, line))
       return false;
+    stored.lines[k] = line;
   }
+  stored.count = lines;
   return true;
 }
 

@@ -95,10 +95,16 @@ class conv_styled_cue {
 // files are such lines; they skip the reader.
 bool conv_line_reads_as_text(int format, std::string_view line);
 // Whether the model would hold the cue's lines exactly as they are stored:
-// each reads as text, has no white space at its ends to trim, and the cue
-// has no colour of its own. A writer may then copy the lines as they stand,
-// with the cue's default style and placement, and skip the model.
-bool conv_cue_reads_as_stored(const conv_cue_view &view, int cue);
+// it has one to kMost lines, each reads as text and has no white space at
+// its ends to trim, and the cue has no colour of its own. A writer may then
+// copy the lines as they stand (handed out in stored, valid as long as the
+// view), with the cue's default style and placement, and skip the model.
+struct conv_stored_lines {
+  static constexpr int kMost = 8;
+  std::string_view lines[kMost];
+  int count;
+};
+bool conv_cue_reads_as_stored(const conv_cue_view &view, int cue, conv_stored_lines &stored);
 
 // The markup readers, one per family of formats (styling_html.cpp,
 // styling_ass.cpp); each reads one line into the cue being built.

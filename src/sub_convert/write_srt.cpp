@@ -56,10 +56,9 @@ void close_run(conv_buffer &out, const conv_style &s) {
   if (has_font_tag(s)) out.append("</font>");
 }
 
-void append_stored_lines(conv_buffer &out, const conv_cue_view &view, int cue) {
-  int lines = view.line_count(cue);
-  for (int k = 0; k < lines; k++) {
-    out.append(view.line(cue, k));
+void append_stored_lines(conv_buffer &out, const conv_stored_lines &stored) {
+  for (int k = 0; k < stored.count; k++) {
+    out.append(stored.lines[k]);
     out.push('\n');
   }
   out.push('\n');
@@ -69,22 +68,22 @@ void append_stored_lines(conv_buffer &out, const conv_cue_view &view, int cue) {
 
 bool conv_write_srt(const conv_cue_view &view, const conv_options &options, conv_buffer &out) {
   conv_styled_cue cue;
+  conv_stored_lines stored;
   uint64_t number = 0;
   int n = view.cue_count();
   for (int i = 0; i < n; i++) {
-    bool as_stored = conv_cue_reads_as_stored(view, i);
+    bool as_stored = conv_cue_reads_as_stored(view, i, stored);
     if (!as_stored) {
       if (!cue.read(view, i)) return false;
       if (cue.line_count() == 0) continue;
     }
     out.append_uint(++number);
     out.push('\n');
-    conv_append_clock(out, conv_shifted(view.start_ms(i), options.shift_ms), 2, ',', 3);
-    out.append(" --> ", 5);
-    conv_append_clock(out, conv_shifted(view.end_ms(i), options.shift_ms), 2, ',', 3);
+    conv_append_clock_range(out, conv_shifted(view.start_ms(i), options.shift_ms),
+                            conv_shifted(view.end_ms(i), options.shift_ms), ',');
     out.push('\n');
     if (as_stored) {
-      append_stored_lines(out, view, i);
+      append_stored_lines(out, stored);
       continue;
     }
     int align = cue.placement().align;

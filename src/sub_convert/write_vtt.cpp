@@ -107,9 +107,8 @@ bool conv_write_vtt(const conv_cue_view &view, const conv_options &options, conv
   for (int i = 0; i < n; i++) {
     if (!cue.read(view, i)) return false;
     if (cue.line_count() == 0) continue;
-    conv_append_clock(out, conv_shifted(view.start_ms(i), options.shift_ms), 2, '.', 3);
-    out.append(" --> ", 5);
-    conv_append_clock(out, conv_shifted(view.end_ms(i), options.shift_ms), 2, '.', 3);
+    conv_append_clock_range(out, conv_shifted(view.start_ms(i), options.shift_ms),
+                            conv_shifted(view.end_ms(i), options.shift_ms), '.');
     append_settings(out, cue.placement().align);
     out.push('\n');
     uint32_t line = 0;

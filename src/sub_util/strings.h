@@ -69,6 +69,30 @@ inline uint64_t sub_mask_of(const char *p, size_t n, Wanted... wanted) {
   return mask;
 }
 
+// True when any of the n bytes at p (any n) is one of the wanted bytes. SSE2
+// reads 16 bytes at a time and a tail of a text of 16 bytes or more as its
+// last 16 bytes, so no byte after p + n is touched; the byte loop is the
+// portable path and reads texts shorter than 16 bytes.
+template <typename... Wanted>
+inline bool sub_has_any_of(const char *p, size_t n, Wanted... wanted) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i hits = _mm_setzero_si128();
+    auto add_block = [&](const char *at) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+      ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(wanted)))), ...);
+    };
+    for (; i + 16 <= n; i += 16) add_block(p + i);
+    if (i < n) add_block(p + n - 16);
+    return _mm_movemask_epi8(hits) != 0;
+  }
+#endif
+  for (; i < n; i++)
+    if (((p[i] == wanted) || ...)) return true;
+  return false;
+}
+
 // Bit i set when p[i] == c, for the n bytes at p; n is at most 64. Fields
 // split at a separator walk the bits instead of testing a byte at a time.
 uint64_t sub_byte_mask(const char *p, size_t n, char c);

@@ -192,11 +192,17 @@ TEST(ConvertStyling, ACueReadsAsStoredOnlyWhenTheModelKeepsItsLinesAsTheyAre) {
       {{0, 1000, {"ok", "<i>styled</i>"}}, false},
       {{0, 1000, {"red"}, {true, 1, 0xFF0000, 25.0f}}, false},
       {{0, 1000, {"white"}, {true, 1, 0xFFFFFF, 25.0f}}, true},
+      {{0, 1000, {"1", "2", "3", "4", "5", "6", "7", "8"}}, true},
+      {{0, 1000, {"1", "2", "3", "4", "5", "6", "7", "8", "9"}}, false},
   };
   for (const stored_case &c : cases) {
     test_view view(SUB_FORMAT_SRT, {c.cue});
-    EXPECT_EQ(conv_cue_reads_as_stored(view, 0), c.as_stored)
+    conv_stored_lines stored;
+    EXPECT_EQ(conv_cue_reads_as_stored(view, 0, stored), c.as_stored)
         << (c.cue.lines.empty() ? "(no lines)" : c.cue.lines.back());
+    if (!c.as_stored) continue;
+    ASSERT_EQ(stored.count, static_cast<int>(c.cue.lines.size()));
+    for (int k = 0; k < stored.count; k++) EXPECT_EQ(stored.lines[k], c.cue.lines[k]);
   }
 }
 

@@ -1,6 +1,8 @@
 // Each writer's output for a few constructed cues, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -80,6 +82,7 @@ const time_case kTimes[] = {
     {-500, 500, 0, "00:00:00,000 --> 00:00:00,500", "0:00:00.00,0:00:00.50"},
     {1001, 1005, 0, "00:00:01,001 --> 00:00:01,005", "0:00:01.00,0:00:01.01"},
     {360000000, 360000001, 250, "100:00:00,250 --> 100:00:00,251", "100:00:00.25,100:00:00.26"},
+    {35999999, 2147483647, 0, "09:59:59,999 --> 596:31:23,647", "9:59:59.99,596:31:23.64"},
 };
 
 TEST(ConvertWriters, TimesAreShiftedClampedAndKeptToEachTargetsPrecision) {
@@ -111,6 +114,22 @@ TEST(ConvertWriters, SrtNumbersPlainAndStyledCuesInOneSequence) {
             "2\n00:00:01,000 --> 00:00:02,000\npadded\n\n"
             "3\n00:00:03,000 --> 00:00:04,000\n<i>it</i>\n\n"
             "4\n00:00:04,000 --> 00:00:05,000\nlast\n\n");
+}
+
+// Numbers as printf writes them, zero-padded to at least min_digits (at
+// most 24), at every count of digits.
+TEST(ConvertBuffer, NumbersHaveTheirDigitsAndPadding) {
+  const uint64_t values[] = {0, 7, 10, 99, 100, 1009, 65536, 999999, 1000000, 4294967296u, UINT64_MAX};
+  for (uint64_t v : values) {
+    for (int min_digits : {1, 3, 12, 30}) {
+      conv_buffer out;
+      out.append_uint(v, min_digits);
+      char expected[40];
+      snprintf(expected, sizeof expected, "%0*llu", min_digits < 24 ? min_digits : 24,
+               static_cast<unsigned long long>(v));
+      EXPECT_EQ(out.view(), expected) << v << " " << min_digits;
+    }
+  }
 }
 
 // Past a few MiB the buffer moves to a block of its own; every byte written

@@ -246,6 +246,23 @@ TEST(ByteMaskAny, EveryLengthAndPositionOfEachByte) {
   }
 }
 
+// Each of three bytes at every position of texts of every length up to 70
+// (on the heap, with one byte more that holds a wanted byte and is not part
+// of the text): the SSE2 blocks, the overlapping last block, the byte loop.
+TEST(HasAnyOf, EveryLengthAndPositionOfEachByte) {
+  const char wanted[] = {'<', '{', '\n'};
+  for (size_t n = 0; n <= 70; n++) {
+    std::vector<char> plain(n + 1, 'x');
+    plain[n] = '<';
+    EXPECT_FALSE(sub_has_any_of(plain.data(), n, '<', '{', '\n')) << "n " << n;
+    for (size_t at = 0; at < n; at++) {
+      std::vector<char> buf(plain);
+      buf[at] = wanted[at % 3];
+      EXPECT_TRUE(sub_has_any_of(buf.data(), n, '<', '{', '\n')) << "n " << n << " at " << at;
+    }
+  }
+}
+
 std::string trimmed(const char *s) {
   std::string copy = s;
   sub_trim_inplace(copy.data());
