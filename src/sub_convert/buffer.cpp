@@ -43,7 +43,7 @@ void conv_buffer::append_uint(uint64_t v, int min_digits) {
   if (digits < min_digits) digits = min_digits < 24 ? min_digits : 24;
   if (!reserve(static_cast<size_t>(digits))) return;
   char *first = data_ + size_, *at = first + digits;
-  for (; v >= 100; v /= 100) at = conv_put_two_digits(at - 2, static_cast<uint32_t>(v % 100)) - 2;
+  for (; v >= 100; v /= 100) conv_put_two_digits(at -= 2, static_cast<uint32_t>(v % 100));
   if (v >= 10)
     conv_put_two_digits(at -= 2, static_cast<uint32_t>(v));
   else

@@ -42,13 +42,19 @@ inline bool sub_mem_ieq(const char *a, const char *b, size_t n) {
 }
 
 #if defined(__SSE2__)
-// Bit i set when at[i] is one of the wanted bytes, for the 16 bytes at at.
+// 0xFF in each lane of the 16 bytes at `at` that is one of the wanted bytes.
 template <typename... Wanted>
-inline uint64_t sub_mask_of_16(const char *at, Wanted... wanted) {
+inline __m128i sub_hits_16(const char *at, Wanted... wanted) {
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
   __m128i hits = _mm_setzero_si128();
   ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(wanted)))), ...);
-  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+  return hits;
+}
+
+// Bit i set when at[i] is one of the wanted bytes, for the 16 bytes at at.
+template <typename... Wanted>
+inline uint64_t sub_mask_of_16(const char *at, Wanted... wanted) {
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(sub_hits_16(at, wanted...))));
 }
 #endif
 
@@ -79,12 +85,8 @@ inline bool sub_has_any_of(const char *p, size_t n, Wanted... wanted) {
 #if defined(__SSE2__)
   if (n >= 16) {
     __m128i hits = _mm_setzero_si128();
-    auto add_block = [&](const char *at) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-      ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(wanted)))), ...);
-    };
-    for (; i + 16 <= n; i += 16) add_block(p + i);
-    if (i < n) add_block(p + n - 16);
+    for (; i + 16 <= n; i += 16) hits = _mm_or_si128(hits, sub_hits_16(p + i, wanted...));
+    if (i < n) hits = _mm_or_si128(hits, sub_hits_16(p + n - 16, wanted...));
     return _mm_movemask_epi8(hits) != 0;
   }
 #endif
